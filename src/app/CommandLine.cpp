@@ -1,0 +1,86 @@
+#include "app/CommandLine.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace qr {
+
+namespace {
+bool ToInt(const std::string& s, int& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || v < -2147483647L - 1 || v > 2147483647L) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+bool ToFloat(const std::string& s, float& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  float v = std::strtof(s.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+}  // namespace
+
+std::string GameUsage() {
+  return "usage: quarry-rally [options]\n"
+         "\n"
+         "  --headless          run without a window, at a fixed frame time of 1/60 s\n"
+         "  --frames N          stop after N frames\n"
+         "  --seconds S         stop after S seconds of game time\n"
+         "  --data-dir DIR      keep the save file and analytics in DIR\n"
+         "                      (default: $XDG_DATA_HOME/quarry-rally or ~/.local/share/quarry-rally)\n"
+         "  --seed N            seed the shared random generator with N at start\n"
+         "  --content DIR       read the game's content from DIR\n"
+         "  --build-list FILE   read the scene build list from FILE\n"
+         "  --verbose           print the debug log on standard error\n"
+         "  --help              show this text\n";
+}
+
+ParseResult ParseGameOptions(const std::vector<std::string>& args) {
+  ParseResult r;
+  GameOptions& o = r.Options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        r.Error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") o.Headless = true;
+    else if (a == "--help" || a == "-h") o.Help = true;
+    else if (a == "--verbose") o.Verbose = true;
+    else if (a == "--frames") {
+      if (!value(v)) return r;
+      if (!ToInt(v, o.Frames) || o.Frames < 0) r.Error = "--frames needs a whole number of frames, got \"" + v + "\"";
+    } else if (a == "--seconds") {
+      if (!value(v)) return r;
+      if (!ToFloat(v, o.Seconds) || o.Seconds < 0) r.Error = "--seconds needs a number of seconds, got \"" + v + "\"";
+    } else if (a == "--seed") {
+      if (!value(v)) return r;
+      int seed = 0;
+      if (!ToInt(v, seed)) r.Error = "--seed needs a whole number, got \"" + v + "\"";
+      else o.Seed = seed;
+    } else if (a == "--data-dir") {
+      if (!value(o.DataDir)) return r;
+    } else if (a == "--content") {
+      if (!value(o.ContentDir)) return r;
+    } else if (a == "--build-list") {
+      if (!value(o.BuildList)) return r;
+    } else {
+      r.Error = "unknown option \"" + a + "\"";
+    }
+    if (!r.Error.empty()) return r;
+  }
+  return r;
+}
+
+}  // namespace qr

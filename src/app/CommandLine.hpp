@@ -1,0 +1,31 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qr {
+
+// Options of quarry-rally. Later subsystems add theirs here, each with a line in Usage().
+struct GameOptions {
+  bool Headless = false;
+  bool Help = false;
+  int Frames = -1;         // stop after this many frames (-1: no limit)
+  float Seconds = -1.0f;   // stop after this much game time (-1: no limit)
+  std::string DataDir;     // persistent data folder override
+  std::string ContentDir;  // content folder override
+  std::string BuildList;   // build list override
+  std::optional<int> Seed;
+  bool Verbose = false;
+};
+
+struct ParseResult {
+  GameOptions Options;
+  std::string Error;  // empty when the command line is good
+};
+
+// Reads argv (without the program name).
+ParseResult ParseGameOptions(const std::vector<std::string>& args);
+// The --help text.
+std::string GameUsage();
+
+}  // namespace qr

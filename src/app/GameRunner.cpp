@@ -1,0 +1,56 @@
+#include "app/GameRunner.hpp"
+
+#include <cstdio>
+
+#include "platform/core/Application.hpp"
+#include "platform/core/CoreComponents.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/FileSystem.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/Random.hpp"
+#include "platform/core/SceneManager.hpp"
+#include "platform/core/Time.hpp"
+
+#ifndef QR_DEFAULT_CONTENT_DIR
+#define QR_DEFAULT_CONTENT_DIR "content"
+#endif
+#ifndef QR_DEFAULT_BUILD_LIST
+#define QR_DEFAULT_BUILD_LIST ""
+#endif
+
+namespace qr {
+
+void RegisterAllComponents() { RegisterCoreComponents(); }
+
+int RunGame(const GameOptions& options) {
+  Log::SetVerbose(options.Verbose);
+  Application::SetContentDir(options.ContentDir.empty() ? QR_DEFAULT_CONTENT_DIR : options.ContentDir);
+  if (!options.DataDir.empty()) FileSystem::SetPersistentDataPath(options.DataDir);
+  if (options.Seed) Random::InitState(*options.Seed);
+  RegisterAllComponents();
+
+  std::string buildList = options.BuildList;
+  if (buildList.empty()) buildList = QR_DEFAULT_BUILD_LIST;
+  if (buildList.empty() || !FileSystem::Exists(buildList)) buildList = Application::ContentPath("build.json");
+  SceneManager::LoadBuildList(buildList);
+  if (SceneManager::SceneCount() == 0) {
+    std::fprintf(stderr, "quarry-rally: the build list %s names no scenes\n", buildList.c_str());
+    return 1;
+  }
+  SceneManager::LoadSceneNow(0);
+
+  // Until the window exists every run steps at the headless frame time.
+  const float dt = Engine::HeadlessFrameTime;
+  long long frames = 0;
+  while (true) {
+    if (options.Frames >= 0 && frames >= options.Frames) break;
+    if (options.Seconds >= 0.0f && Time::Now() >= options.Seconds) break;
+    if (options.Frames < 0 && options.Seconds < 0.0f && options.Headless && frames >= 600) break;
+    Engine::Frame(dt);
+    ++frames;
+  }
+  Engine::Shutdown();
+  return 0;
+}
+
+}  // namespace qr

@@ -1,0 +1,38 @@
+#include "platform/core/Component.hpp"
+
+#include "platform/core/Application.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/core/SceneObject.hpp"
+
+namespace qr {
+
+Component::~Component() {
+  if (_token) _token->Alive = false;
+}
+
+Node& Component::GetNode() const { return _object->GetNode(); }
+const std::string& Component::Tag() const { return _object->Tag(); }
+bool Component::CompareTag(const std::string& tag) const { return _object->CompareTag(tag); }
+
+bool Component::IsActiveAndEnabled() const {
+  return !_destroyed && _enabled && _object && _object->ActiveInHierarchy();
+}
+
+void Component::SetEnabled(bool enabled) {
+  if (_enabled == enabled) return;
+  _enabled = enabled;
+  if (!_object || !_object->InScene() || !_object->ActiveInHierarchy() || _destroyed || !Application::IsPlaying())
+    return;
+  if (enabled) Scene::OnComponentActivated(this);
+  else Scene::OnComponentDeactivated(this, false);
+}
+
+std::weak_ptr<LifeToken> Component::GetLifeToken() {
+  if (!_token) {
+    _token = std::make_shared<LifeToken>();
+    _token->Alive = !_destroyed;
+  }
+  return _token;
+}
+
+}  // namespace qr

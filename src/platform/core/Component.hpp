@@ -1,0 +1,125 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/Event.hpp"
+
+namespace qr {
+
+class SceneObject;
+class Node;
+class Collider;
+class FieldVisitor;
+
+// Declares a component class's stored name; put it in the public part of the class body.
+#define QR_COMPONENT(T)                                      \
+ public:                                                     \
+  static constexpr const char* StaticTypeName = #T;          \
+  const char* TypeName() const override { return #T; }
+
+// Which hooks a class overrides; found at compile time so idle components cost nothing.
+enum ComponentHook : unsigned {
+  HookUpdate = 1u << 0,
+  HookPhysics = 1u << 1,
+};
+
+// A C++ class attached to one scene object. The engine calls the hooks below; none of them
+// may delete the component or its object directly (use Scene::Destroy, which is safe anywhere).
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  virtual const char* TypeName() const = 0;
+  // Declares the stored fields by name, for scene files and copies.
+  virtual void Fields(FieldVisitor&) {}
+
+  SceneObject* Object() const { return _object; }
+  Node& GetNode() const;
+  const std::string& Tag() const;
+  bool CompareTag(const std::string& tag) const;
+
+  bool Enabled() const { return _enabled; }
+  // Switches the component; calls OnEnable/OnDisable when its object is active.
+  void SetEnabled(bool enabled);
+  // Enabled and on an object active in the hierarchy, and not destroyed.
+  bool IsActiveAndEnabled() const;
+  bool IsDestroyed() const { return _destroyed; }
+  bool HasStarted() const { return _started; }
+  unsigned Hooks() const { return _hooks; }
+
+  // Creation step: once, when the object is first active (before any Start of the scene).
+  virtual void Awake() {}
+  // Each time the component becomes enabled on an active object.
+  virtual void OnEnable() {}
+  // Start step: once, before the first Update, after every Awake of the same load.
+  virtual void Start() {}
+  // Per-frame step, in scene order, while enabled and active.
+  virtual void Update() {}
+  // Each time the component stops being enabled and active (also before destruction).
+  virtual void OnDisable() {}
+  // Destruction, for components that had their creation step; must not destroy other objects' parents.
+  virtual void OnDestroy() {}
+  // Editor drawings (Gizmos) of this component; called only when drawings are collected.
+  virtual void OnDrawGizmos() {}
+
+  // Physics callbacks after a fixed step; `other` is the collider on the other side.
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerStay(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
+  virtual void OnCollisionEnter(Collider&) {}
+  virtual void OnCollisionStay(Collider&) {}
+  virtual void OnCollisionExit(Collider&) {}
+
+  // Lookups relative to this component's object.
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInParent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+  // Token that dies with the component, for handlers and sequences that may outlive it.
+  std::weak_ptr<LifeToken> GetLifeToken();
+
+ protected:
+  // Called when the object is deactivated or destroyed, for classes that own timed work.
+  virtual void StopOwnedWork() {}
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  friend class ComponentRegistry;
+  friend class Engine;
+  template <class T> friend void InitComponentHooks(Component*);
+
+  SceneObject* _object = nullptr;
+  std::shared_ptr<LifeToken> _token;
+  unsigned _hooks = 0;
+  int _updateIndex = -1;
+  bool _enabled = true;
+  bool _awoken = false;
+  bool _started = false;
+  bool _enableCalled = false;  // OnEnable delivered and OnDisable not yet
+  bool _startQueued = false;
+  bool _destroyed = false;
+};
+
+// Marks which hooks T overrides.
+template <class T>
+void InitComponentHooks(Component* c) {
+  unsigned hooks = 0;
+  if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= HookUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)> ||
+                !std::is_same_v<decltype(&T::OnTriggerStay), void (Component::*)(Collider&)> ||
+                !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)> ||
+                !std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(Collider&)> ||
+                !std::is_same_v<decltype(&T::OnCollisionStay), void (Component::*)(Collider&)> ||
+                !std::is_same_v<decltype(&T::OnCollisionExit), void (Component::*)(Collider&)>)
+    hooks |= HookPhysics;
+  c->_hooks = hooks;
+}
+
+}  // namespace qr

@@ -1,0 +1,16 @@
+#include "platform/core/ComponentRegistry.hpp"
+
+namespace qr {
+
+std::unordered_map<std::string, ComponentRegistry::Entry>& ComponentRegistry::Map() {
+  static std::unordered_map<std::string, Entry> map;
+  return map;
+}
+
+std::unique_ptr<Component> ComponentRegistry::Make(const std::string& typeName) {
+  auto it = Map().find(typeName);
+  if (it == Map().end()) return nullptr;
+  return it->second.Make();
+}
+
+}  // namespace qr

@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/Component.hpp"
+
+namespace qr {
+
+// Component classes by stored name, so scene files and copies can make them.
+// Each subsystem registers its classes in one function (RegisterXxxComponents).
+class ComponentRegistry {
+ public:
+  template <class T> static void Register() {
+    Entry e;
+    e.Make = [] {
+      std::unique_ptr<Component> c = std::make_unique<T>();
+      InitComponentHooks<T>(c.get());
+      return c;
+    };
+    Map()[T::StaticTypeName] = std::move(e);
+  }
+  // A new default component of that class, or nullptr for an unknown name.
+  static std::unique_ptr<Component> Make(const std::string& typeName);
+  static bool IsRegistered(const std::string& typeName) { return Map().count(typeName) != 0; }
+
+ private:
+  struct Entry {
+    std::function<std::unique_ptr<Component>()> Make;
+  };
+  static std::unordered_map<std::string, Entry>& Map();
+};
+
+}  // namespace qr

@@ -1,0 +1,55 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+namespace qr {
+
+// Stages of a frame that other parts of the engine layer plug into.
+enum class FrameStage {
+  Input,      // platform events, touches, joystick, overlay buttons
+  FixedStep,  // once per fixed step: physics step, then its callbacks
+  Draw,       // drawing of the frame
+};
+
+// The frame loop. One frame, in this order:
+// input; fixed steps; start steps; updates; sequences and delayed calls; drawing;
+// end-of-frame sequences; flush (destroyed objects, a requested scene load).
+class Engine {
+ public:
+  using HookId = int;
+  // Adds a function run at the stage, after those added before; returns an id to remove it.
+  static HookId AddHook(FrameStage stage, std::function<void()> fn);
+  static void RemoveHook(HookId id);
+
+  // Runs one frame of deltaTime game seconds.
+  static void Frame(float deltaTime);
+  // Runs frames of a fixed time.
+  static void RunFrames(int count, float deltaTime);
+
+  // At most this many fixed steps in one frame (a long frame drops the rest).
+  static inline int MaxFixedStepsPerFrame = 8;
+  // Fixed step length in seconds (1/50 by default).
+  static void SetFixedDeltaTime(float seconds);
+
+  // Destroys every object (persistent ones too), stops all timed work, resets time and
+  // hooks stay. For tests and program exit.
+  static void Shutdown();
+  // Removes every hook as well (tests that build their own loop).
+  static void ClearHooks();
+
+  // Headless frame time used when no display sets it.
+  static constexpr float HeadlessFrameTime = 1.0f / 60.0f;
+
+ private:
+  struct Hook {
+    HookId Id;
+    FrameStage Stage;
+    std::function<void()> Fn;
+  };
+  static void RunHooks(FrameStage stage);
+  static inline std::vector<Hook> _hooks;
+  static inline HookId _nextHook = 0;
+  static inline double _accumulator = 0.0;
+};
+
+}  // namespace qr

@@ -1,0 +1,35 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace qr {
+
+// File access for the whole program goes through here, so other platforms can swap storage.
+class FileSystem {
+ public:
+  // Whole text of a file, or nothing when it cannot be read.
+  static std::optional<std::string> ReadText(const std::string& path);
+  // Writes to a temporary file in the same folder, then renames it over path, so a crash
+  // leaves the old or the new file, never half of one. Creates missing folders.
+  static bool WriteTextAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
+  static bool Exists(const std::string& path);
+  static bool Rename(const std::string& from, const std::string& to);
+  static bool Remove(const std::string& path);
+  static bool CreateDirectories(const std::string& path);
+  // Joins two path pieces with the platform separator.
+  static std::string Combine(const std::string& a, const std::string& b);
+
+  // The persistent data folder: set by --data-dir, else $XDG_DATA_HOME/quarry-rally, else
+  // ~/.local/share/quarry-rally.
+  static std::string PersistentDataPath();
+  static void SetPersistentDataPath(std::string path) { _dataPath = std::move(path); }
+
+  // Test hook: when set, WriteTextAtomic stops after writing the temporary file, as a crash
+  // before the rename would, and reports failure.
+  static inline bool SimulateCrashBeforeRename = false;
+
+ private:
+  static inline std::string _dataPath;
+};
+
+}  // namespace qr

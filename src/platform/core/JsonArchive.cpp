@@ -1,0 +1,250 @@
+#include "platform/core/JsonArchive.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/Component.hpp"
+#include "platform/core/Node.hpp"
+#include "platform/core/SceneObject.hpp"
+
+namespace qr {
+
+using nlohmann::json;
+
+// ---- writer ----
+
+namespace {
+// The shortest decimal that reads back as the same float, so files say 0.2 and not
+// 0.20000000298023224.
+double Short(float f) {
+  char buf[32];
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+    if (std::strtof(buf, nullptr) == f) break;
+  }
+  return std::strtod(buf, nullptr);
+}
+}  // namespace
+
+JsonWriter::JsonWriter(json& out, const RefIds* ids, std::string fileName) : _ids(ids), _file(std::move(fileName)) {
+  _stack.push_back(&out);
+}
+
+void JsonWriter::Put(const char* name, json value) {
+  json& top = *_stack.back();
+  if (name) top[name] = std::move(value);
+  else top.push_back(std::move(value));
+}
+
+void JsonWriter::Value(const char* name, float& v) { Put(name, Short(v)); }
+void JsonWriter::Value(const char* name, glm::vec2& v) { Put(name, json::array({Short(v.x), Short(v.y)})); }
+void JsonWriter::Value(const char* name, glm::vec3& v) { Put(name, json::array({Short(v.x), Short(v.y), Short(v.z)})); }
+void JsonWriter::Value(const char* name, glm::vec4& v) { Put(name, json::array({Short(v.x), Short(v.y), Short(v.z), Short(v.w)})); }
+void JsonWriter::Value(const char* name, glm::ivec2& v) { Put(name, json::array({v.x, v.y})); }
+void JsonWriter::Value(const char* name, glm::quat& v) { Put(name, json::array({Short(v.x), Short(v.y), Short(v.z), Short(v.w)})); }
+void JsonWriter::Value(const char* name, Curve& v) {
+  json j;
+  to_json(j, v);
+  Put(name, std::move(j));
+}
+
+void JsonWriter::PutRef(const char* name, const void* target) {
+  if (!target) {
+    Put(name, nullptr);
+    return;
+  }
+  std::int64_t id = _ids ? _ids->Find(target) : -1;
+  if (id < 0) throw FileError(_file, name ? name : "", "reference to an object outside the file");
+  Put(name, id);
+}
+
+void JsonWriter::ObjectRef(const char* name, SceneObject*& v) { PutRef(name, v); }
+void JsonWriter::NodeRef(const char* name, Node*& v) { PutRef(name, v ? v->Object() : nullptr); }
+void JsonWriter::ComponentRef(const char* name, Component* current, void*, ComponentRefSetter) { PutRef(name, current); }
+
+bool JsonWriter::BeginRecord(const char* name) {
+  json& top = *_stack.back();
+  json* slot;
+  if (name) {
+    top[name] = json::object();
+    slot = &top[name];
+  } else {
+    top.push_back(json::object());
+    slot = &top.back();
+  }
+  _stack.push_back(slot);
+  return true;
+}
+void JsonWriter::EndRecord() { _stack.pop_back(); }
+
+bool JsonWriter::BeginArray(const char* name, std::size_t&) {
+  json& top = *_stack.back();
+  json* slot;
+  if (name) {
+    top[name] = json::array();
+    slot = &top[name];
+  } else {
+    top.push_back(json::array());
+    slot = &top.back();
+  }
+  _stack.push_back(slot);
+  return true;
+}
+void JsonWriter::EndArray() { _stack.pop_back(); }
+
+// ---- reader ----
+
+JsonReader::JsonReader(const json& in, std::vector<RefFixup>* fixups, std::string fileName, std::string place)
+    : _fixups(fixups), _file(std::move(fileName)) {
+  _stack.push_back({&in, 0, std::move(place)});
+}
+
+std::string JsonReader::PlaceOf(const char* name) const {
+  std::string p;
+  for (const auto& f : _stack) {
+    if (!f.Name.empty()) p += (f.Name[0] == '/' ? "" : "/") + f.Name;
+  }
+  if (name) {
+    p += "/";
+    p += name;
+  } else if (_stack.back().Json->is_array()) {
+    p += "/" + std::to_string(_stack.back().Index == 0 ? 0 : _stack.back().Index - 1);
+  }
+  return p.empty() ? "/" : p;
+}
+
+void JsonReader::Fail(const char* name, const std::string& what) const { throw FileError(_file, PlaceOf(name), what); }
+
+const json* JsonReader::Get(const char* name) {
+  Frame& top = _stack.back();
+  if (name) {
+    if (!top.Json->is_object()) return nullptr;
+    auto it = top.Json->find(name);
+    return it == top.Json->end() ? nullptr : &*it;
+  }
+  if (!top.Json->is_array() || top.Index >= top.Json->size()) return nullptr;
+  return &(*top.Json)[top.Index++];
+}
+
+void JsonReader::Value(const char* name, bool& v) {
+  if (const json* j = Get(name)) {
+    if (!j->is_boolean()) Fail(name, "expected true or false");
+    v = j->get<bool>();
+  }
+}
+void JsonReader::Value(const char* name, int& v) {
+  if (const json* j = Get(name)) {
+    if (!j->is_number_integer()) Fail(name, "expected a whole number");
+    auto x = j->get<std::int64_t>();
+    if (x < INT32_MIN || x > INT32_MAX) Fail(name, "number out of range");
+    v = static_cast<int>(x);
+  }
+}
+void JsonReader::Value(const char* name, unsigned& v) {
+  if (const json* j = Get(name)) {
+    if (!j->is_number_integer() || j->get<std::int64_t>() < 0) Fail(name, "expected a whole number not below 0");
+    v = j->get<unsigned>();
+  }
+}
+void JsonReader::Value(const char* name, float& v) {
+  if (const json* j = Get(name)) {
+    if (!j->is_number()) Fail(name, "expected a number");
+    v = j->get<float>();
+  }
+}
+void JsonReader::Value(const char* name, double& v) {
+  if (const json* j = Get(name)) {
+    if (!j->is_number()) Fail(name, "expected a number");
+    v = j->get<double>();
+  }
+}
+void JsonReader::Value(const char* name, std::string& v) {
+  if (const json* j = Get(name)) {
+    if (!j->is_string()) Fail(name, "expected a text");
+    v = j->get<std::string>();
+  }
+}
+
+template <std::size_t N> void JsonReader::Floats(const char* name, float* out) {
+  if (const json* j = Get(name)) {
+    if (!j->is_array() || j->size() != N) Fail(name, "expected a list of " + std::to_string(N) + " numbers");
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!(*j)[i].is_number()) Fail(name, "expected a list of " + std::to_string(N) + " numbers");
+      out[i] = (*j)[i].get<float>();
+    }
+  }
+}
+
+void JsonReader::Value(const char* name, glm::vec2& v) { Floats<2>(name, &v.x); }
+void JsonReader::Value(const char* name, glm::vec3& v) { Floats<3>(name, &v.x); }
+void JsonReader::Value(const char* name, glm::vec4& v) { Floats<4>(name, &v.x); }
+void JsonReader::Value(const char* name, glm::ivec2& v) {
+  float f[2] = {float(v.x), float(v.y)};
+  Floats<2>(name, f);
+  v = glm::ivec2(int(f[0]), int(f[1]));
+}
+void JsonReader::Value(const char* name, glm::quat& v) {
+  float f[4] = {v.x, v.y, v.z, v.w};
+  Floats<4>(name, f);
+  v = glm::quat(f[3], f[0], f[1], f[2]);
+}
+void JsonReader::Value(const char* name, Curve& v) {
+  if (const json* j = Get(name)) {
+    try {
+      from_json(*j, v);
+    } catch (const std::exception& e) {
+      Fail(name, e.what());
+    }
+  }
+}
+
+void JsonReader::Ref(const char* name, RefFixup::Kind kind, void* field, ComponentRefSetter set) {
+  const json* j = Get(name);
+  if (!j) return;
+  if (j->is_null()) {
+    if (kind == RefFixup::Kind::Component) set(field, nullptr);
+    else if (kind == RefFixup::Kind::Object) *static_cast<SceneObject**>(field) = nullptr;
+    else *static_cast<Node**>(field) = nullptr;
+    return;
+  }
+  if (!j->is_number_integer()) Fail(name, "expected a reference id or null");
+  if (!_fixups) Fail(name, "references are not allowed here");
+  _fixups->push_back({kind, j->get<std::int64_t>(), field, set, PlaceOf(name)});
+}
+
+void JsonReader::ObjectRef(const char* name, SceneObject*& v) { Ref(name, RefFixup::Kind::Object, &v, nullptr); }
+void JsonReader::NodeRef(const char* name, Node*& v) { Ref(name, RefFixup::Kind::Node, &v, nullptr); }
+void JsonReader::ComponentRef(const char* name, Component*, void* field, ComponentRefSetter set) {
+  Ref(name, RefFixup::Kind::Component, field, set);
+}
+
+bool JsonReader::BeginRecord(const char* name) {
+  std::size_t index = _stack.back().Index;
+  const json* j = Get(name);
+  if (!j) return false;
+  if (!j->is_object()) Fail(name, "expected an object");
+  _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index)});
+  return true;
+}
+void JsonReader::EndRecord() { _stack.pop_back(); }
+
+bool JsonReader::BeginArray(const char* name, std::size_t& size) {
+  std::size_t index = _stack.back().Index;
+  const json* j = Get(name);
+  if (!j) return false;
+  if (!j->is_array()) Fail(name, "expected a list");
+  size = j->size();
+  _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index)});
+  return true;
+}
+void JsonReader::EndArray() { _stack.pop_back(); }
+
+json JsonRecords::Parse(const std::string& text, const std::string& fileName) {
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw FileError(fileName, "byte " + std::to_string(e.byte), "not valid JSON");
+  }
+}
+
+}  // namespace qr

@@ -1,0 +1,132 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/FieldVisitor.hpp"
+#include "platform/core/FileError.hpp"
+
+namespace qr {
+
+// Ids of the objects and components written to one file.
+struct RefIds {
+  std::unordered_map<const void*, std::int64_t> Ids;
+  std::int64_t Find(const void* p) const {
+    auto it = Ids.find(p);
+    return it == Ids.end() ? -1 : it->second;
+  }
+};
+
+// Saves fields into a JSON object. References are written as ids (null when empty); a
+// reference to something outside the file is an error (throws FileError).
+class JsonWriter final : public FieldVisitor {
+ public:
+  JsonWriter(nlohmann::json& out, const RefIds* ids, std::string fileName = "");
+  bool IsLoading() const override { return false; }
+  void Value(const char* name, bool& v) override { Put(name, v); }
+  void Value(const char* name, int& v) override { Put(name, v); }
+  void Value(const char* name, unsigned& v) override { Put(name, v); }
+  void Value(const char* name, float& v) override;
+  void Value(const char* name, double& v) override { Put(name, v); }
+  void Value(const char* name, std::string& v) override { Put(name, v); }
+  void Value(const char* name, glm::vec2& v) override;
+  void Value(const char* name, glm::vec3& v) override;
+  void Value(const char* name, glm::vec4& v) override;
+  void Value(const char* name, glm::ivec2& v) override;
+  void Value(const char* name, glm::quat& v) override;
+  void Value(const char* name, Curve& v) override;
+  void ObjectRef(const char* name, SceneObject*& v) override;
+  void NodeRef(const char* name, Node*& v) override;
+  void ComponentRef(const char* name, Component* current, void* field, ComponentRefSetter set) override;
+  bool BeginRecord(const char* name) override;
+  void EndRecord() override;
+  bool BeginArray(const char* name, std::size_t& size) override;
+  void EndArray() override;
+
+ private:
+  void Put(const char* name, nlohmann::json value);
+  void PutRef(const char* name, const void* target);
+  std::vector<nlohmann::json*> _stack;
+  const RefIds* _ids;
+  std::string _file;
+};
+
+// A reference read from a file, resolved once every object of the file exists.
+struct RefFixup {
+  enum class Kind { Object, Node, Component } Type;
+  std::int64_t Id;
+  void* Field;
+  ComponentRefSetter Set;
+  std::string Place;
+};
+
+// Loads fields from a JSON object. Missing fields keep their values; a value of the wrong
+// kind throws FileError naming the file and the place. References are collected as fixups.
+class JsonReader final : public FieldVisitor {
+ public:
+  JsonReader(const nlohmann::json& in, std::vector<RefFixup>* fixups, std::string fileName,
+             std::string place);
+  bool IsLoading() const override { return true; }
+  void Value(const char* name, bool& v) override;
+  void Value(const char* name, int& v) override;
+  void Value(const char* name, unsigned& v) override;
+  void Value(const char* name, float& v) override;
+  void Value(const char* name, double& v) override;
+  void Value(const char* name, std::string& v) override;
+  void Value(const char* name, glm::vec2& v) override;
+  void Value(const char* name, glm::vec3& v) override;
+  void Value(const char* name, glm::vec4& v) override;
+  void Value(const char* name, glm::ivec2& v) override;
+  void Value(const char* name, glm::quat& v) override;
+  void Value(const char* name, Curve& v) override;
+  void ObjectRef(const char* name, SceneObject*& v) override;
+  void NodeRef(const char* name, Node*& v) override;
+  void ComponentRef(const char* name, Component* current, void* field, ComponentRefSetter set) override;
+  bool BeginRecord(const char* name) override;
+  void EndRecord() override;
+  bool BeginArray(const char* name, std::size_t& size) override;
+  void EndArray() override;
+
+  // The place a name under the current position has, for messages.
+  std::string PlaceOf(const char* name) const;
+  [[noreturn]] void Fail(const char* name, const std::string& what) const;
+
+ private:
+  struct Frame {
+    const nlohmann::json* Json;
+    std::size_t Index;  // next element of an array
+    std::string Name;
+  };
+  const nlohmann::json* Get(const char* name);
+  template <std::size_t N> void Floats(const char* name, float* out);
+  void Ref(const char* name, RefFixup::Kind kind, void* field, ComponentRefSetter set);
+  std::vector<Frame> _stack;
+  std::vector<RefFixup>* _fixups;
+  std::string _file;
+};
+
+// Plain records (the save file and the like) to and from compact JSON text.
+class JsonRecords {
+ public:
+  template <StoredRecord T> static std::string ToText(T& record) {
+    nlohmann::json j = nlohmann::json::object();
+    JsonWriter w(j, nullptr);
+    record.Fields(w);
+    return j.dump();
+  }
+  // Fills record from text; throws FileError (naming fileName) when it is not usable.
+  template <StoredRecord T> static void FromText(const std::string& text, T& record, const std::string& fileName) {
+    nlohmann::json j = Parse(text, fileName);
+    if (!j.is_object()) throw FileError(fileName, "/", "expected a JSON object");
+    JsonReader r(j, nullptr, fileName, "");
+    record.Fields(r);
+  }
+  // Parses text, turning parse errors into FileError with the byte position.
+  static nlohmann::json Parse(const std::string& text, const std::string& fileName);
+};
+
+}  // namespace qr

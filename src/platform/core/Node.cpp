@@ -1,0 +1,190 @@
+#include "platform/core/Node.hpp"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/MathUtil.hpp"
+#include "platform/core/Scene.hpp"
+
+namespace qr {
+
+std::vector<Node*>& Node::MovedQueue() {
+  static std::vector<Node*> queue;
+  return queue;
+}
+
+void Node::SetWatched(bool watched) {
+  _watched = watched;
+  if (watched && !_queued) {
+    _queued = true;
+    MovedQueue().push_back(this);
+  }
+}
+
+void Node::ForgetMoved() {
+  if (!_queued) return;
+  auto& q = MovedQueue();
+  q.erase(std::remove(q.begin(), q.end(), this), q.end());
+  _queued = false;
+}
+
+void Node::MarkDirty() {
+  if (_watched && !_queued) {
+    _queued = true;
+    MovedQueue().push_back(this);
+  }
+  if (_dirty) return;  // descendants of a dirty node are dirty already
+  _dirty = true;
+  for (Node* c : _children) c->MarkDirty();
+}
+
+void Node::Refresh() const {
+  if (!_dirty) return;
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
+                    glm::scale(glm::mat4(1.0f), _localScale);
+  if (_parent) {
+    _world = _parent->LocalToWorld() * local;
+    _worldRotation = glm::normalize(_parent->Rotation() * _localRotation);
+  } else {
+    _world = local;
+    _worldRotation = _localRotation;
+  }
+  _dirty = false;
+}
+
+void Node::SetLocalPosition(const glm::vec3& p) {
+  _localPosition = p;
+  MarkDirty();
+}
+void Node::SetLocalRotation(const glm::quat& q) {
+  _localRotation = glm::normalize(q);
+  MarkDirty();
+}
+void Node::SetLocalScale(const glm::vec3& s) {
+  _localScale = s;
+  MarkDirty();
+}
+void Node::SetLocal(const glm::vec3& p, const glm::quat& q, const glm::vec3& s) {
+  _localPosition = p;
+  _localRotation = glm::normalize(q);
+  _localScale = s;
+  MarkDirty();
+}
+glm::vec3 Node::LocalEulerAngles() const { return MathUtil::QuatToEuler(_localRotation); }
+void Node::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(MathUtil::EulerToQuat(degrees)); }
+
+const glm::mat4& Node::LocalToWorld() const {
+  Refresh();
+  return _world;
+}
+glm::mat4 Node::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+glm::vec3 Node::Position() const { return glm::vec3(LocalToWorld()[3]); }
+glm::quat Node::Rotation() const {
+  Refresh();
+  return _worldRotation;
+}
+glm::vec3 Node::LossyScale() const {
+  return _parent ? _parent->LossyScale() * _localScale : _localScale;
+}
+glm::vec3 Node::EulerAngles() const { return MathUtil::QuatToEuler(Rotation()); }
+
+void Node::SetPosition(const glm::vec3& p) {
+  if (_parent) SetLocalPosition(glm::vec3(_parent->WorldToLocal() * glm::vec4(p, 1.0f)));
+  else SetLocalPosition(p);
+}
+void Node::SetRotation(const glm::quat& q) {
+  if (_parent) SetLocalRotation(glm::inverse(_parent->Rotation()) * q);
+  else SetLocalRotation(q);
+}
+void Node::SetEulerAngles(const glm::vec3& degrees) { SetRotation(MathUtil::EulerToQuat(degrees)); }
+void Node::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+  if (_parent) {
+    _localPosition = glm::vec3(_parent->WorldToLocal() * glm::vec4(p, 1.0f));
+    _localRotation = glm::normalize(glm::inverse(_parent->Rotation()) * q);
+  } else {
+    _localPosition = p;
+    _localRotation = glm::normalize(q);
+  }
+  MarkDirty();
+}
+
+glm::vec3 Node::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Node::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Node::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Node::TransformPoint(const glm::vec3& p) const { return glm::vec3(LocalToWorld() * glm::vec4(p, 1.0f)); }
+glm::vec3 Node::InverseTransformPoint(const glm::vec3& p) const { return glm::vec3(WorldToLocal() * glm::vec4(p, 1.0f)); }
+glm::vec3 Node::TransformDirection(const glm::vec3& d) const { return Rotation() * d; }
+glm::vec3 Node::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(Rotation()) * d; }
+void Node::Translate(const glm::vec3& worldOffset) { SetPosition(Position() + worldOffset); }
+void Node::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
+  glm::vec3 dir = target - Position();
+  if (glm::dot(dir, dir) < 1e-12f) return;
+  SetRotation(MathUtil::LookRotation(glm::normalize(dir), worldUp));
+}
+void Node::Rotate(const glm::vec3& eulerDegrees) { SetLocalRotation(_localRotation * MathUtil::EulerToQuat(eulerDegrees)); }
+
+int Node::SiblingIndex() const {
+  if (!_parent) return -1;
+  const auto& s = _parent->_children;
+  return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+bool Node::IsChildOf(const Node* ancestor) const {
+  for (const Node* n = _parent; n; n = n->_parent)
+    if (n == ancestor) return true;
+  return false;
+}
+
+Node* Node::Find(const std::string& name) const {
+  for (Node* c : _children) {
+    if (c->_object->Name() == name) return c;
+    if (Node* f = c->Find(name)) return f;
+  }
+  return nullptr;
+}
+
+void Node::AttachChild(Node* child, int index) {
+  if (index < 0 || index >= static_cast<int>(_children.size())) _children.push_back(child);
+  else _children.insert(_children.begin() + index, child);
+}
+
+void Node::DetachChild(Node* child) {
+  auto it = std::find(_children.begin(), _children.end(), child);
+  if (it != _children.end()) _children.erase(it);
+}
+
+void Node::SetParent(Node* parent, bool keepWorld) {
+  if (parent == _parent || parent == this || (parent && parent->IsChildOf(this))) return;
+  glm::vec3 worldPos{0.0f};
+  glm::quat worldRot{1, 0, 0, 0};
+  glm::vec3 worldScale{1.0f};
+  if (keepWorld) {
+    worldPos = Position();
+    worldRot = Rotation();
+    worldScale = LossyScale();
+  }
+  if (_parent) _parent->DetachChild(this);
+  else if (_object->InScene()) Scene::RemoveRoot(_object);
+  _parent = parent;
+  if (_parent) _parent->AttachChild(this);
+  else if (_object->InScene()) Scene::InsertRoot(_object);
+  if (keepWorld) {
+    if (_parent) {
+      _localPosition = glm::vec3(_parent->WorldToLocal() * glm::vec4(worldPos, 1.0f));
+      _localRotation = glm::normalize(glm::inverse(_parent->Rotation()) * worldRot);
+      glm::vec3 ps = _parent->LossyScale();
+      _localScale = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : 0.0f, ps.y != 0 ? worldScale.y / ps.y : 0.0f,
+                              ps.z != 0 ? worldScale.z / ps.z : 0.0f);
+    } else {
+      _localPosition = worldPos;
+      _localRotation = worldRot;
+      _localScale = worldScale;
+    }
+  }
+  _dirty = false;  // force the change notice to walk the whole subtree
+  MarkDirty();
+  _object->OnParentChanged();
+}
+
+}  // namespace qr

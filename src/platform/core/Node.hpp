@@ -1,0 +1,104 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+#include <vector>
+
+namespace qr {
+
+class SceneObject;
+
+// Placement of a scene object in the tree: local position, rotation and scale relative to the
+// parent, and the world placement derived from the parents (computed lazily, cached).
+// Axes: y up, +z forward, +x right; yaw 0 faces +z, yaw 90 faces +x.
+class Node {
+ public:
+  explicit Node(SceneObject* owner) : _object(owner) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  SceneObject* Object() const { return _object; }
+
+  // Local placement.
+  const glm::vec3& LocalPosition() const { return _localPosition; }
+  const glm::quat& LocalRotation() const { return _localRotation; }
+  const glm::vec3& LocalScale() const { return _localScale; }
+  void SetLocalPosition(const glm::vec3& p);
+  void SetLocalRotation(const glm::quat& q);
+  void SetLocalScale(const glm::vec3& s);
+  // Euler angles in degrees, each in [0, 360) when read.
+  glm::vec3 LocalEulerAngles() const;
+  void SetLocalEulerAngles(const glm::vec3& degrees);
+  // Sets all three local values with one change notice.
+  void SetLocal(const glm::vec3& p, const glm::quat& q, const glm::vec3& s);
+
+  // World placement.
+  glm::vec3 Position() const;
+  glm::quat Rotation() const;
+  glm::vec3 LossyScale() const;
+  glm::vec3 EulerAngles() const;
+  void SetPosition(const glm::vec3& p);
+  void SetRotation(const glm::quat& q);
+  void SetEulerAngles(const glm::vec3& degrees);
+  void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+  const glm::mat4& LocalToWorld() const;
+  glm::mat4 WorldToLocal() const;
+
+  glm::vec3 Forward() const;
+  glm::vec3 Right() const;
+  glm::vec3 Up() const;
+  glm::vec3 TransformPoint(const glm::vec3& p) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+  glm::vec3 TransformDirection(const glm::vec3& d) const;
+  glm::vec3 InverseTransformDirection(const glm::vec3& d) const;
+  // Moves by a world offset.
+  void Translate(const glm::vec3& worldOffset);
+  // Turns so that Forward points at the target, keeping up as close to worldUp as it can.
+  void LookAt(const glm::vec3& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+  // Turns by Euler degrees about the local axes.
+  void Rotate(const glm::vec3& eulerDegrees);
+
+  // Hierarchy.
+  Node* Parent() const { return _parent; }
+  const std::vector<Node*>& Children() const { return _children; }
+  std::size_t ChildCount() const { return _children.size(); }
+  Node* Child(std::size_t i) const { return _children[i]; }
+  int SiblingIndex() const;
+  // Re-parents (nullptr: to the scene root). keepWorld keeps the world placement, otherwise
+  // the local values stay and the world placement follows the new parent.
+  void SetParent(Node* parent, bool keepWorld = true);
+  bool IsChildOf(const Node* ancestor) const;
+  // Depth-first search of the subtree below this node by object name.
+  Node* Find(const std::string& name) const;
+
+  // Change notices for watchers (the physics world): a watched node whose world placement
+  // changes, directly or through a parent, is queued once until the queue is taken.
+  void SetWatched(bool watched);
+  bool IsWatched() const { return _watched; }
+  static std::vector<Node*>& MovedQueue();
+  // Removes a node from the queue before it goes away.
+  void ForgetMoved();
+  bool InMovedQueue() const { return _queued; }
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  void MarkDirty();
+  void Refresh() const;
+  void AttachChild(Node* child, int index = -1);
+  void DetachChild(Node* child);
+
+  SceneObject* _object;
+  Node* _parent = nullptr;
+  std::vector<Node*> _children;
+  glm::vec3 _localPosition{0.0f};
+  glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 _localScale{1.0f};
+  mutable glm::mat4 _world{1.0f};
+  mutable glm::quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable bool _dirty = false;
+  bool _watched = false;
+  bool _queued = false;
+};
+
+}  // namespace qr

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Curve.hpp"
+
+namespace qr {
+
+class SceneObject;
+class Component;
+
+// A recorded object tree that can be made again quickly: the shape of the tree, each
+// component's class and its stored fields on a tape, with references inside the tree kept
+// as indices so every copy points into itself.
+struct CopyPlan {
+  struct ObjectEntry {
+    std::string Name, Tag, TemplateName;
+    int Layer = 0;
+    bool Active = true;
+    int Parent = -1;  // index of the parent entry, -1 for the root
+    glm::vec3 Position{0.0f};
+    glm::quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 Scale{1.0f};
+    int FirstComponent = 0;
+    int ComponentCount = 0;
+  };
+  struct ComponentEntry {
+    std::string TypeName;
+    bool Enabled = true;
+    std::size_t TapeBegin = 0;
+  };
+  std::vector<ObjectEntry> Objects;
+  std::vector<ComponentEntry> Components;
+  std::vector<unsigned char> Tape;
+  std::vector<std::string> Strings;
+  std::vector<Curve> Curves;
+};
+
+class ObjectCopier {
+ public:
+  // Records the tree under root. Throws std::logic_error for a component class that is
+  // not registered (it could not be made again).
+  static std::shared_ptr<CopyPlan> Record(const SceneObject& root);
+  // Makes a detached copy of the recorded tree; no lifecycle runs. Fills made (objects in
+  // plan order) and madeComponents when given.
+  static SceneObject* Make(const CopyPlan& plan, std::vector<SceneObject*>* made = nullptr,
+                           std::vector<Component*>* madeComponents = nullptr);
+};
+
+}  // namespace qr

@@ -1,0 +1,244 @@
+#include "platform/core/Scene.hpp"
+
+#include <algorithm>
+
+#include "platform/core/Application.hpp"
+#include "platform/core/ObjectCopier.hpp"
+#include "platform/core/Templates.hpp"
+
+namespace qr {
+
+
+SceneObject* Scene::CreateDetached(const std::string& name) { return new SceneObject(name); }
+
+void Scene::DeleteDetached(SceneObject* object) {
+  if (!object) return;
+  for (Node* child : std::vector<Node*>(object->_node.Children())) DeleteDetached(child->Object());
+  delete object;
+}
+
+SceneObject* Scene::CreateObject(const std::string& name, Node* parent) {
+  SceneObject* o = CreateDetached(name);
+  AddToScene(o, parent, true);
+  return o;
+}
+
+void Scene::AddToScene(SceneObject* object, Node* parent, bool runLifecycle) {
+  if (parent) object->GetNode().SetParent(parent, false);
+  std::size_t added = 0;
+  SetInScene(object, added);
+  _objectCount += added;
+  if (!parent) InsertRoot(object);
+  if (runLifecycle && Application::IsPlaying()) Activate(object);
+}
+
+void Scene::SetInScene(SceneObject* o, std::size_t& count) {
+  ++count;
+  o->_inScene = true;
+  for (Node* child : o->GetNode().Children()) SetInScene(child->Object(), count);
+}
+
+SceneObject* Scene::Instantiate(const SceneObject& original, Node* parent) {
+  std::shared_ptr<CopyPlan> plan = Templates::PlanFor(original);
+  SceneObject* copy = ObjectCopier::Make(*plan);
+  AddToScene(copy, parent, true);
+  return copy;
+}
+
+SceneObject* Scene::Instantiate(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation,
+                                Node* parent) {
+  std::shared_ptr<CopyPlan> plan = Templates::PlanFor(original);
+  SceneObject* copy = ObjectCopier::Make(*plan);
+  if (parent) copy->GetNode().SetParent(parent, false);
+  copy->GetNode().SetPositionAndRotation(position, rotation);
+  AddToScene(copy, parent, true);
+  return copy;
+}
+
+void Scene::Activate(SceneObject* object) {
+  if (!object || object->_destroyed || !object->_activeInHierarchy) return;
+  for (std::size_t i = 0; i < object->_components.size(); ++i) {
+    Component* c = object->_components[i].get();
+    if (!c->_destroyed) OnComponentActivated(c);
+    if (object->_destroyed || !object->_activeInHierarchy) return;
+  }
+  for (std::size_t i = 0; i < object->_node.Children().size(); ++i) Activate(object->_node.Children()[i]->Object());
+}
+
+void Scene::OnComponentActivated(Component* c) {
+  if (!c->_awoken) {
+    c->_awoken = true;
+    if (c->_hooks & HookUpdate) RegisterUpdate(c);
+    c->Awake();
+    if (c->_destroyed || !c->_object->_activeInHierarchy) return;
+  }
+  if (c->_enabled && !c->_enableCalled) {
+    c->_enableCalled = true;
+    c->OnEnable();
+    if (c->_destroyed) return;
+  }
+  if (c->_enabled && !c->_started) QueueStart(c);
+}
+
+void Scene::OnComponentDeactivated(Component* c, bool stopWork) {
+  if (c->_enableCalled) {
+    c->_enableCalled = false;
+    c->OnDisable();
+  }
+  if (stopWork) c->StopOwnedWork();
+}
+
+void Scene::QueueStart(Component* c) {
+  if (c->_startQueued) return;
+  c->_startQueued = true;
+  _startQueue.push_back(c);
+}
+
+void Scene::RunStartSteps() {
+  while (!_startQueue.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(_startQueue);
+    for (Component* c : batch) {
+      c->_startQueued = false;
+      if (c->_started || !c->IsActiveAndEnabled()) continue;
+      c->_started = true;
+      c->Start();
+    }
+  }
+}
+
+void Scene::RegisterUpdate(Component* c) {
+  if (c->_updateIndex >= 0) return;
+  c->_updateIndex = static_cast<int>(_updates.size());
+  _updates.push_back(c);
+}
+
+void Scene::UnregisterUpdate(Component* c) {
+  if (c->_updateIndex < 0) return;
+  _updates[static_cast<std::size_t>(c->_updateIndex)] = nullptr;
+  c->_updateIndex = -1;
+  ++_deadUpdates;
+}
+
+void Scene::RunUpdates() {
+  // New components appended during the loop have not started and are skipped by the check.
+  for (std::size_t i = 0; i < _updates.size(); ++i) {
+    Component* c = _updates[i];
+    if (c && c->_started && c->_enabled && !c->_destroyed && c->_object->_activeInHierarchy) c->Update();
+  }
+  if (_deadUpdates > 64 && _deadUpdates * 4 > _updates.size()) {
+    std::erase(_updates, nullptr);
+    for (std::size_t i = 0; i < _updates.size(); ++i) _updates[i]->_updateIndex = static_cast<int>(i);
+    _deadUpdates = 0;
+  }
+}
+
+void Scene::DestroyComponent(Component* c) {
+  if (c->_destroyed) return;
+  bool live = c->_object->_inScene && Application::IsPlaying();
+  if (live) {
+    OnComponentDeactivated(c, true);
+    if (c->_awoken) c->OnDestroy();
+  }
+  c->_destroyed = true;
+  if (c->_token) c->_token->Alive = false;
+  UnregisterUpdate(c);
+  if (!c->_object->_destroyed) _compactObjects.push_back(c->_object);
+}
+
+void Scene::DestroyTree(SceneObject* object) {
+  for (std::size_t i = 0; i < object->_node.Children().size(); ++i) {
+    SceneObject* child = object->_node.Children()[i]->Object();
+    if (!child->_destroyed) DestroyTree(child);
+  }
+  for (std::size_t i = 0; i < object->_components.size(); ++i) DestroyComponent(object->_components[i].get());
+  object->_destroyed = true;
+  object->_activeInHierarchy = false;
+  object->_node.ForgetMoved();
+  object->_node.SetWatched(false);
+  object->_node.ForgetMoved();
+  if (_objectCount > 0) --_objectCount;
+}
+
+void Scene::Destroy(SceneObject* object) {
+  if (!object || object->_destroyed) return;
+  if (!object->_inScene) {
+    DeleteDetached(object);
+    return;
+  }
+  DestroyTree(object);
+  // Leaves the tree at once; the subtree stays linked below it until released.
+  Node& node = object->_node;
+  if (node.Parent()) {
+    node.Parent()->DetachChild(&node);
+    node._parent = nullptr;
+  } else {
+    RemoveRoot(object);
+  }
+  _destroyed.push_back(object);
+}
+
+void Scene::MarkPersistent(SceneObject* object) {
+  if (!object) return;
+  SceneObject* root = object;
+  while (root->Parent()) root = root->Parent();
+  root->_persistent = true;
+}
+
+SceneObject* Scene::Find(const std::string& name) {
+  struct Walker {
+    static SceneObject* Go(SceneObject* o, const std::string& n) {
+      if (!o->ActiveInHierarchy()) return nullptr;
+      if (o->Name() == n) return o;
+      for (Node* c : o->GetNode().Children())
+        if (SceneObject* f = Go(c->Object(), n)) return f;
+      return nullptr;
+    }
+  };
+  for (SceneObject* r : _roots)
+    if (SceneObject* f = Walker::Go(r, name)) return f;
+  return nullptr;
+}
+
+void Scene::RemoveRoot(SceneObject* object) {
+  auto it = std::find(_roots.begin(), _roots.end(), object);
+  if (it != _roots.end()) _roots.erase(it);
+}
+
+void Scene::InsertRoot(SceneObject* object) {
+  if (std::find(_roots.begin(), _roots.end(), object) == _roots.end()) _roots.push_back(object);
+}
+
+void Scene::FlushDestroyed() {
+  if (!_compactObjects.empty()) {
+    bool anyQueued = false;
+    for (SceneObject* o : _compactObjects) {
+      if (o->_destroyed) continue;
+      auto& list = o->_components;
+      for (auto& c : list)
+        if (c && c->_destroyed) {
+          anyQueued |= c->_startQueued;
+          _destroyedComponents.push_back(std::move(c));
+        }
+      std::erase(list, nullptr);
+    }
+    _compactObjects.clear();
+    if (anyQueued) std::erase_if(_startQueue, [](Component* c) { return c->_destroyed; });
+  }
+  if (!_destroyed.empty()) {
+    std::erase_if(_startQueue, [](Component* c) { return c->_destroyed; });
+    std::vector<SceneObject*> batch;
+    batch.swap(_destroyed);
+    for (SceneObject* o : batch) DeleteDetached(o);
+  }
+  _destroyedComponents.clear();
+}
+
+void Scene::Clear(bool keepPersistent) {
+  std::vector<SceneObject*> roots = _roots;
+  for (SceneObject* r : roots)
+    if (!(keepPersistent && r->_persistent)) Destroy(r);
+  FlushDestroyed();
+}
+
+}  // namespace qr

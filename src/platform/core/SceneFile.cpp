@@ -1,0 +1,404 @@
+#include "platform/core/SceneFile.hpp"
+
+#include <unordered_map>
+
+#include "platform/core/ComponentRegistry.hpp"
+#include "platform/core/FileError.hpp"
+#include "platform/core/FileSystem.hpp"
+#include "platform/core/JsonArchive.hpp"
+#include "platform/core/ObjectCopier.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/core/Templates.hpp"
+
+namespace qr {
+
+using nlohmann::json;
+
+namespace {
+
+struct Target {
+  SceneObject* Object = nullptr;
+  Component* Comp = nullptr;
+};
+
+class Loader {
+ public:
+  Loader(std::string file) : _file(std::move(file)) {}
+
+  std::vector<SceneObject*> Run(const json& doc) {
+    if (!doc.is_object()) throw FileError(_file, "/", "expected a JSON object");
+    auto it = doc.find("objects");
+    if (it == doc.end() || !it->is_array()) throw FileError(_file, "/objects", "expected a list of objects");
+    try {
+      for (std::size_t i = 0; i < it->size(); ++i)
+        _roots.push_back(ReadObject((*it)[i], "/objects/" + std::to_string(i)));
+      Resolve();
+    } catch (...) {
+      for (SceneObject* r : _roots) Scene::DeleteDetached(r);
+      for (SceneObject* r : _pending) Scene::DeleteDetached(r);
+      throw;
+    }
+    return _roots;
+  }
+
+ private:
+  void Fail(const std::string& place, const std::string& what) { throw FileError(_file, place, what); }
+
+  void Register(std::int64_t id, Target t, const std::string& place) {
+    if (!_ids.emplace(id, t).second) Fail(place, "id " + std::to_string(id) + " is used twice");
+  }
+
+  static std::int64_t IdOf(const json& e) {
+    auto it = e.find("id");
+    return it != e.end() && it->is_number_integer() ? it->get<std::int64_t>() : -1;
+  }
+
+  void ReadProps(const json& e, SceneObject* o, const std::string& place) {
+    JsonReader r(e, nullptr, _file, place);
+    std::string name = o->Name(), tag = o->Tag();
+    int layer = o->Layer();
+    bool active = o->ActiveSelf();
+    glm::vec3 pos = o->GetNode().LocalPosition(), scale = o->GetNode().LocalScale();
+    glm::quat rot = o->GetNode().LocalRotation();
+    r.Value("name", name);
+    r.Value("tag", tag);
+    r.Value("layer", layer);
+    r.Value("active", active);
+    r.Value("pos", pos);
+    r.Value("rot", rot);
+    r.Value("scale", scale);
+    if (layer < 0 || layer > 31) Fail(place + "/layer", "layer must be 0..31");
+    o->SetName(name);
+    o->SetTag(tag);
+    o->SetLayer(layer);
+    o->GetNode().SetLocal(pos, rot, scale);
+    if (active != o->ActiveSelf()) o->SetActive(active);
+  }
+
+  void ReadFields(const json& fields, Component* c, const std::string& place) {
+    if (!fields.is_object()) Fail(place, "expected an object of fields");
+    JsonReader r(fields, &_fixups, _file, place);
+    c->Fields(r);
+  }
+
+  SceneObject* ReadObject(const json& e, const std::string& place) {
+    if (!e.is_object()) Fail(place, "expected an object");
+    auto t = e.find("template");
+    SceneObject* o = (t != e.end()) ? ReadInstance(e, *t, place) : ReadFull(e, place);
+    // Extra children below either kind.
+    auto ch = e.find("children");
+    if (ch != e.end()) {
+      if (!ch->is_array()) Fail(place + "/children", "expected a list");
+      for (std::size_t i = 0; i < ch->size(); ++i) {
+        _pending.push_back(o);
+        SceneObject* c = ReadObject((*ch)[i], place + "/children/" + std::to_string(i));
+        _pending.pop_back();
+        c->GetNode().SetParent(&o->GetNode(), false);
+      }
+    }
+    return o;
+  }
+
+  SceneObject* ReadFull(const json& e, const std::string& place) {
+    SceneObject* o = Scene::CreateDetached("Object");
+    _pending.push_back(o);
+    std::int64_t id = IdOf(e);
+    if (id >= 0) Register(id, {o, nullptr}, place);
+    ReadProps(e, o, place);
+    auto comps = e.find("components");
+    if (comps != e.end()) {
+      if (!comps->is_array()) Fail(place + "/components", "expected a list");
+      for (std::size_t i = 0; i < comps->size(); ++i) {
+        const json& ce = (*comps)[i];
+        std::string cp = place + "/components/" + std::to_string(i);
+        if (!ce.is_object()) Fail(cp, "expected an object");
+        auto type = ce.find("type");
+        if (type == ce.end() || !type->is_string()) Fail(cp + "/type", "missing component class");
+        auto c = ComponentRegistry::Make(type->get<std::string>());
+        if (!c) Fail(cp + "/type", "unknown component class \"" + type->get<std::string>() + "\"");
+        auto en = ce.find("enabled");
+        if (en != ce.end()) {
+          if (!en->is_boolean()) Fail(cp + "/enabled", "expected true or false");
+          c->SetEnabled(en->get<bool>());
+        }
+        Component* raw = o->AttachLoaded(std::move(c));
+        std::int64_t cid = IdOf(ce);
+        if (cid >= 0) Register(cid, {nullptr, raw}, cp);
+        auto fields = ce.find("fields");
+        if (fields != ce.end()) ReadFields(*fields, raw, cp + "/fields");
+      }
+    }
+    _pending.pop_back();
+    return o;
+  }
+
+  SceneObject* ReadInstance(const json& e, const json& name, const std::string& place) {
+    if (!name.is_string()) Fail(place + "/template", "expected a template name");
+    SceneObject* tmpl = nullptr;
+    try {
+      tmpl = Templates::Get(name.get<std::string>());
+    } catch (const FileError& err) {
+      Fail(place + "/template", std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
+    }
+    std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
+    std::vector<SceneObject*> objects;
+    std::vector<Component*> comps;
+    SceneObject* o = ObjectCopier::Make(*plan, &objects, &comps);
+    _pending.push_back(o);
+    // Ids inside a copy follow the template's order: each object, then its components.
+    std::int64_t base = IdOf(e);
+    std::vector<Target> elements;
+    elements.reserve(objects.size() + comps.size());
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+      elements.push_back({objects[k], nullptr});
+      const auto& oe = plan->Objects[k];
+      for (int c = 0; c < oe.ComponentCount; ++c)
+        elements.push_back({nullptr, comps[static_cast<std::size_t>(oe.FirstComponent + c)]});
+    }
+    if (base >= 0)
+      for (std::size_t k = 0; k < elements.size(); ++k)
+        Register(base + static_cast<std::int64_t>(k), elements[k], place);
+    ReadProps(e, o, place);
+    auto set = e.find("set");
+    if (set != e.end()) {
+      if (!set->is_object()) Fail(place + "/set", "expected an object");
+      for (auto it = set->begin(); it != set->end(); ++it) {
+        std::string sp = place + "/set/" + it.key();
+        std::size_t k = 0;
+        try {
+          k = std::stoul(it.key());
+        } catch (...) {
+          Fail(sp, "expected an element number of the template");
+        }
+        if (k >= elements.size()) Fail(sp, "the template has no element " + it.key());
+        if (elements[k].Comp) ReadFields(it.value(), elements[k].Comp, sp);
+        else {
+          if (!it.value().is_object()) Fail(sp, "expected an object");
+          ReadProps(it.value(), elements[k].Object, sp);
+        }
+      }
+    }
+    _pending.pop_back();
+    return o;
+  }
+
+  void Resolve() {
+    for (const RefFixup& f : _fixups) {
+      auto it = _ids.find(f.Id);
+      if (it == _ids.end()) Fail(f.Place, "dangling reference to id " + std::to_string(f.Id));
+      const Target& t = it->second;
+      switch (f.Type) {
+        case RefFixup::Kind::Object:
+        case RefFixup::Kind::Node: {
+          if (!t.Object) Fail(f.Place, "id " + std::to_string(f.Id) + " is a component, expected an object");
+          if (f.Type == RefFixup::Kind::Object) *static_cast<SceneObject**>(f.Field) = t.Object;
+          else *static_cast<Node**>(f.Field) = &t.Object->GetNode();
+          break;
+        }
+        case RefFixup::Kind::Component:
+          if (!t.Comp) Fail(f.Place, "id " + std::to_string(f.Id) + " is an object, expected a component");
+          if (!f.Set(f.Field, t.Comp))
+            Fail(f.Place, "id " + std::to_string(f.Id) + " is a " + t.Comp->TypeName() + ", not the class expected");
+          break;
+      }
+    }
+  }
+
+  std::string _file;
+  std::vector<SceneObject*> _roots;
+  std::vector<SceneObject*> _pending;  // a tree being read, deleted on failure
+  std::unordered_map<std::int64_t, Target> _ids;
+  std::vector<RefFixup> _fixups;
+};
+
+// ---- writing ----
+
+struct InstanceInfo {
+  std::shared_ptr<CopyPlan> Plan;
+  const SceneObject* Template = nullptr;
+};
+
+class Saver {
+ public:
+  explicit Saver(std::string file) : _file(std::move(file)) {}
+
+  json Run(const std::vector<SceneObject*>& roots) {
+    for (SceneObject* r : roots) AssignIds(r);
+    json objects = json::array();
+    for (SceneObject* r : roots) objects.push_back(WriteObject(r));
+    return json{{"objects", std::move(objects)}};
+  }
+
+ private:
+  // The template this object copies, when its shape still matches it.
+  const SceneObject* TemplateOf(const SceneObject* o) {
+    if (o->TemplateName().empty() || !Templates::Has(o->TemplateName())) return nullptr;
+    const SceneObject* t = Templates::Get(o->TemplateName());
+    if (t == o) return nullptr;
+    return SameShape(o, t) ? t : nullptr;
+  }
+  static bool SameShape(const SceneObject* a, const SceneObject* b) {
+    if (a->Components().size() != b->Components().size()) return false;
+    for (std::size_t i = 0; i < a->Components().size(); ++i)
+      if (std::string(a->Components()[i]->TypeName()) != b->Components()[i]->TypeName()) return false;
+    if (a->GetNode().ChildCount() != b->GetNode().ChildCount()) return false;
+    for (std::size_t i = 0; i < a->GetNode().ChildCount(); ++i)
+      if (!SameShape(a->GetNode().Child(i)->Object(), b->GetNode().Child(i)->Object())) return false;
+    return true;
+  }
+  static void Flatten(const SceneObject* o, std::vector<const void*>& out) {
+    out.push_back(o);
+    for (const auto& c : o->Components()) out.push_back(c.get());
+    for (Node* ch : o->GetNode().Children()) Flatten(ch->Object(), out);
+  }
+
+  void AssignIds(const SceneObject* o) {
+    if (TemplateOf(o)) {
+      std::vector<const void*> flat;
+      Flatten(o, flat);
+      for (const void* p : flat) _ids.Ids[p] = _next++;
+      return;
+    }
+    _ids.Ids[o] = _next++;
+    for (const auto& c : o->Components()) _ids.Ids[c.get()] = _next++;
+    for (Node* ch : o->GetNode().Children()) AssignIds(ch->Object());
+  }
+
+  static json Props(const SceneObject* o) {
+    json j = json::object();
+    j["name"] = o->Name();
+    if (o->Tag() != "Untagged") j["tag"] = o->Tag();
+    if (o->Layer() != 0) j["layer"] = o->Layer();
+    if (!o->ActiveSelf()) j["active"] = false;
+    JsonWriter w(j, nullptr);
+    glm::vec3 p = o->GetNode().LocalPosition(), s = o->GetNode().LocalScale();
+    glm::quat q = o->GetNode().LocalRotation();
+    if (p != glm::vec3(0.0f)) w.Value("pos", p);
+    if (q != glm::quat(1, 0, 0, 0)) w.Value("rot", q);
+    if (s != glm::vec3(1.0f)) w.Value("scale", s);
+    return j;
+  }
+  // Every property of an object, defaults included, for comparing with a template.
+  static json AllProps(const SceneObject* o) {
+    json j = json::object();
+    j["name"] = o->Name();
+    j["tag"] = o->Tag();
+    j["layer"] = o->Layer();
+    j["active"] = o->ActiveSelf();
+    JsonWriter w(j, nullptr);
+    glm::vec3 p = o->GetNode().LocalPosition(), s = o->GetNode().LocalScale();
+    glm::quat q = o->GetNode().LocalRotation();
+    w.Value("pos", p);
+    w.Value("rot", q);
+    w.Value("scale", s);
+    return j;
+  }
+
+  json Fields(Component* c, const RefIds& ids) {
+    json f = json::object();
+    JsonWriter w(f, &ids, _file);
+    c->Fields(w);
+    return f;
+  }
+
+  static json Diff(const json& now, const json& was) {
+    json d = json::object();
+    for (auto it = now.begin(); it != now.end(); ++it) {
+      auto w = was.find(it.key());
+      if (w == was.end() || *w != it.value()) d[it.key()] = it.value();
+    }
+    return d;
+  }
+
+  json WriteObject(const SceneObject* o) {
+    if (const SceneObject* t = TemplateOf(o)) return WriteInstance(o, t);
+    json j = Props(o);
+    j["id"] = _ids.Find(o);
+    if (!o->Components().empty()) {
+      json comps = json::array();
+      for (const auto& c : o->Components()) {
+        json ce = {{"id", _ids.Find(c.get())}, {"type", c->TypeName()}};
+        if (!c->Enabled()) ce["enabled"] = false;
+        json f = Fields(c.get(), _ids);
+        if (!f.empty()) ce["fields"] = std::move(f);
+        comps.push_back(std::move(ce));
+      }
+      j["components"] = std::move(comps);
+    }
+    if (o->GetNode().ChildCount() > 0) {
+      json ch = json::array();
+      for (Node* n : o->GetNode().Children()) ch.push_back(WriteObject(n->Object()));
+      j["children"] = std::move(ch);
+    }
+    return j;
+  }
+
+  json WriteInstance(const SceneObject* o, const SceneObject* t) {
+    std::vector<const void*> mine, theirs;
+    Flatten(o, mine);
+    Flatten(t, theirs);
+    std::int64_t base = _ids.Find(o);
+    // The template's elements under the copy's ids, so references compare equal.
+    RefIds shifted;
+    for (std::size_t k = 0; k < theirs.size(); ++k) shifted.Ids[theirs[k]] = base + static_cast<std::int64_t>(k);
+    json j = {{"id", base}, {"template", o->TemplateName()}};
+    json rootDiff = Diff(AllProps(o), AllProps(t));
+    for (auto it = rootDiff.begin(); it != rootDiff.end(); ++it) j[it.key()] = it.value();
+    json set = json::object();
+    // Walk both flattened lists side by side; objects and components alternate the same way.
+    std::vector<const SceneObject*> objsMine, objsTheirs;
+    CollectObjects(o, objsMine);
+    CollectObjects(t, objsTheirs);
+    std::size_t k = 0;
+    for (std::size_t oi = 0; oi < objsMine.size(); ++oi) {
+      const SceneObject* a = objsMine[oi];
+      const SceneObject* b = objsTheirs[oi];
+      if (oi > 0) {
+        json d = Diff(AllProps(a), AllProps(b));
+        if (!d.empty()) set[std::to_string(k)] = std::move(d);
+      }
+      ++k;
+      for (std::size_t ci = 0; ci < a->Components().size(); ++ci, ++k) {
+        json d = Diff(Fields(a->Components()[ci].get(), _ids),
+                      Fields(b->Components()[ci].get(), shifted));
+        if (!d.empty()) set[std::to_string(k)] = std::move(d);
+      }
+    }
+    if (!set.empty()) j["set"] = std::move(set);
+    return j;
+  }
+
+  static void CollectObjects(const SceneObject* o, std::vector<const SceneObject*>& out) {
+    out.push_back(o);
+    for (Node* ch : o->GetNode().Children()) CollectObjects(ch->Object(), out);
+  }
+
+  std::string _file;
+  RefIds _ids;
+  std::int64_t _next = 1;
+};
+
+}  // namespace
+
+std::vector<SceneObject*> SceneFile::FromJson(const json& doc, const std::string& fileName) {
+  return Loader(fileName).Run(doc);
+}
+
+std::vector<SceneObject*> SceneFile::Read(const std::string& path) {
+  auto text = FileSystem::ReadText(path);
+  if (!text) throw FileError(path, "", "cannot read the file");
+  json doc = JsonRecords::Parse(*text, path);
+  return FromJson(doc, path);
+}
+
+json SceneFile::ToJson(const std::vector<SceneObject*>& roots, const std::string& fileName) {
+  return Saver(fileName).Run(roots);
+}
+
+void SceneFile::Write(const std::string& path, const std::vector<SceneObject*>& roots) {
+  json doc = ToJson(roots, path);
+  std::string error;
+  if (!FileSystem::WriteTextAtomic(path, doc.dump(), &error)) throw FileError(path, "", error);
+}
+
+}  // namespace qr

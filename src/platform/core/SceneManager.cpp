@@ -1,0 +1,66 @@
+#include "platform/core/SceneManager.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/core/FileSystem.hpp"
+#include "platform/core/JsonArchive.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/core/SceneFile.hpp"
+#include "platform/core/Time.hpp"
+
+namespace qr {
+
+void SceneManager::SetBuildList(std::vector<std::string> scenePaths) { _build = std::move(scenePaths); }
+
+void SceneManager::LoadBuildList(const std::string& path) {
+  auto text = FileSystem::ReadText(path);
+  if (!text) throw FileError(path, "", "cannot read the build list");
+  nlohmann::json j = JsonRecords::Parse(*text, path);
+  if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+    throw FileError(path, "/scenes", "expected a list of scene files");
+  std::filesystem::path base = std::filesystem::path(path).parent_path();
+  std::vector<std::string> list;
+  for (std::size_t i = 0; i < j["scenes"].size(); ++i) {
+    const auto& e = j["scenes"][i];
+    if (!e.is_string()) throw FileError(path, "/scenes/" + std::to_string(i), "expected a file name");
+    std::filesystem::path p(e.get<std::string>());
+    list.push_back((p.is_absolute() ? p : base / p).lexically_normal().string());
+  }
+  _build = std::move(list);
+}
+
+void SceneManager::LoadScene(int buildIndex) { _pending = buildIndex; }
+
+void SceneManager::LoadSceneNow(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= SceneCount())
+    throw std::out_of_range("scene " + std::to_string(buildIndex) + " is not in the build (" +
+                            std::to_string(SceneCount()) + " scenes)");
+  LoadSceneFileNow(_build[static_cast<std::size_t>(buildIndex)], buildIndex);
+}
+
+void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
+  _pending = -1;
+  // Read first: a broken file leaves the current scene as it was.
+  std::vector<SceneObject*> roots = SceneFile::Read(path);
+  Scene::Clear(true);
+  _active = buildIndex;
+  Time::_levelLoadTime = Time::_time;
+  for (SceneObject* r : roots) Scene::AddToScene(r, nullptr, false);
+  for (SceneObject* r : roots) Scene::Activate(r);
+  Scene::RunStartSteps();
+}
+
+void SceneManager::RunPendingLoad() {
+  if (_pending < 0) return;
+  int index = _pending;
+  _pending = -1;
+  LoadSceneNow(index);
+}
+
+void SceneManager::Reset() {
+  _pending = -1;
+  _active = -1;
+}
+
+}  // namespace qr

@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace qr {
+
+// The build list and scene loads by build index. A load asked for during a frame happens at
+// the frame's flush point; the replaced scene's objects (all but persistent ones) are
+// destroyed, the new scene's objects made, then every creation step, then every start step.
+class SceneManager {
+ public:
+  // Scene file paths in build order (scene 0 first).
+  static void SetBuildList(std::vector<std::string> scenePaths);
+  // Reads a build list file: {"scenes": ["path", ...]} with paths relative to the file.
+  // Throws FileError on a broken file.
+  static void LoadBuildList(const std::string& path);
+  static int SceneCount() { return static_cast<int>(_build.size()); }
+  static const std::vector<std::string>& BuildList() { return _build; }
+  static int ActiveSceneIndex() { return _active; }
+
+  // Asks for a load between frames.
+  static void LoadScene(int buildIndex);
+  // Loads at once (start-up, tests, the frame's flush point). Throws FileError on a broken
+  // scene file, std::out_of_range for an index outside the build.
+  static void LoadSceneNow(int buildIndex);
+  // Loads a scene file at once, outside the build list (editor, tests).
+  static void LoadSceneFileNow(const std::string& path, int buildIndex = -1);
+  static bool LoadPending() { return _pending >= 0; }
+  // Runs a pending load; called by the frame loop's flush.
+  static void RunPendingLoad();
+  static void Reset();
+
+ private:
+  static inline std::vector<std::string> _build;
+  static inline int _active = -1;
+  static inline int _pending = -1;
+};
+
+}  // namespace qr

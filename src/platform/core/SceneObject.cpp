@@ -1,0 +1,66 @@
+#include "platform/core/SceneObject.hpp"
+
+#include "platform/core/Application.hpp"
+#include "platform/core/Scene.hpp"
+
+namespace qr {
+
+SceneObject::SceneObject(std::string name) : _name(std::move(name)) {}
+
+SceneObject::~SceneObject() {
+  _node.ForgetMoved();
+}
+
+SceneObject* SceneObject::Parent() const {
+  Node* p = _node.Parent();
+  return p ? p->Object() : nullptr;
+}
+
+Component* SceneObject::Attach(std::unique_ptr<Component> c, bool runLifecycle) {
+  Component* raw = c.get();
+  raw->_object = this;
+  _components.push_back(std::move(c));
+  if (raw->_hooks & HookUpdate) Scene::RegisterUpdate(raw);
+  if (runLifecycle && _inScene && _activeInHierarchy && Application::IsPlaying()) Scene::OnComponentActivated(raw);
+  return raw;
+}
+
+void SceneObject::RemoveComponent(Component* c) {
+  if (!c || c->_object != this || c->_destroyed) return;
+  Scene::DestroyComponent(c);
+}
+
+void SceneObject::SetActive(bool active) {
+  if (_activeSelf == active) return;
+  _activeSelf = active;
+  SceneObject* p = Parent();
+  RefreshActive(p ? p->_activeInHierarchy : true);
+}
+
+void SceneObject::OnParentChanged() {
+  SceneObject* p = Parent();
+  RefreshActive(p ? p->_activeInHierarchy : true);
+}
+
+void SceneObject::RefreshActive(bool parentActive) {
+  bool now = parentActive && _activeSelf;
+  if (now == _activeInHierarchy) {
+    // Children may still differ when this object was re-parented.
+    for (Node* child : _node.Children()) child->Object()->RefreshActive(now);
+    return;
+  }
+  _activeInHierarchy = now;
+  bool live = _inScene && !_destroyed && Application::IsPlaying();
+  if (live) {
+    // Index loop: a hook may add components.
+    for (std::size_t i = 0; i < _components.size(); ++i) {
+      Component* c = _components[i].get();
+      if (c->_destroyed) continue;
+      if (now) Scene::OnComponentActivated(c);
+      else Scene::OnComponentDeactivated(c, true);
+    }
+  }
+  for (std::size_t i = 0; i < _node.Children().size(); ++i) _node.Children()[i]->Object()->RefreshActive(now);
+}
+
+}  // namespace qr

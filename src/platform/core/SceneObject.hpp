@@ -1,0 +1,134 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Component.hpp"
+#include "platform/core/Node.hpp"
+
+namespace qr {
+
+// A named thing in the scene tree: tag, layer, active flag, a node and its components.
+// Objects are made and destroyed through Scene; a destroyed object leaves the tree at once
+// and its memory is released between frames.
+class SceneObject {
+ public:
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+  ~SceneObject();
+
+  const std::string& Name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
+  const std::string& Tag() const { return _tag; }
+  void SetTag(std::string tag) { _tag = std::move(tag); }
+  bool CompareTag(const std::string& tag) const { return _tag == tag; }
+  int Layer() const { return _layer; }
+  void SetLayer(int layer) { _layer = layer; }
+
+  // Own flag and the flag as the hierarchy makes it (own and every parent's).
+  bool ActiveSelf() const { return _activeSelf; }
+  bool ActiveInHierarchy() const { return _activeInHierarchy; }
+  // Switches the object; children follow. Switching off stops its components' timed work.
+  void SetActive(bool active);
+
+  Node& GetNode() { return _node; }
+  const Node& GetNode() const { return _node; }
+  SceneObject* Parent() const;
+
+  // Adds a component; its creation step runs at once when the object is active in play.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    InitComponentHooks<T>(c.get());
+    T* raw = c.get();
+    Attach(std::move(c), true);
+    return raw;
+  }
+  // Adds a made component without lifecycle (loading, copying).
+  Component* AttachLoaded(std::unique_ptr<Component> c) { return Attach(std::move(c), false); }
+  // Removes and destroys one component at once.
+  void RemoveComponent(Component* c);
+
+  const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+  template <class T> T* GetComponent() const {
+    for (const auto& c : _components)
+      if (!c->_destroyed)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T> std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : _components)
+      if (!c->_destroyed)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  // This object first, then up the parents.
+  template <class T> T* GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->Parent())
+      if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  // This object first, then the subtree depth-first.
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !_activeInHierarchy) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (Node* child : _node.Children())
+      if (auto* t = child->Object()->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T> void CollectComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !_activeInHierarchy) return;
+    for (const auto& c : _components)
+      if (!c->_destroyed)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (Node* child : _node.Children()) child->Object()->CollectComponentsInChildren<T>(out, includeInactive);
+  }
+  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    CollectComponentsInChildren<T>(out, includeInactive);
+    return out;
+  }
+
+  bool IsDestroyed() const { return _destroyed; }
+  // Kept across scene loads (roots only: a child follows its root).
+  bool IsPersistent() const { return _persistent; }
+  bool InScene() const { return _inScene; }
+  // Name of the template this object was copied from, or empty.
+  const std::string& TemplateName() const { return _templateName; }
+  void SetTemplateName(std::string name) { _templateName = std::move(name); }
+
+ private:
+  friend class Scene;
+  friend class Node;
+  friend class Component;
+  explicit SceneObject(std::string name);
+
+  Component* Attach(std::unique_ptr<Component> c, bool runLifecycle);
+  void RefreshActive(bool parentActive);
+  void OnParentChanged();
+
+  std::string _name;
+  std::string _tag = "Untagged";
+  std::string _templateName;
+  int _layer = 0;
+  bool _activeSelf = true;
+  bool _activeInHierarchy = true;
+  bool _destroyed = false;
+  bool _persistent = false;
+  bool _inScene = false;
+  Node _node{this};
+  std::vector<std::unique_ptr<Component>> _components;
+};
+
+template <class T> T* Component::GetComponent() const { return _object->GetComponent<T>(); }
+template <class T> T* Component::GetComponentInParent() const { return _object->GetComponentInParent<T>(); }
+template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+  return _object->GetComponentInChildren<T>(includeInactive);
+}
+template <class T> std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+  return _object->GetComponentsInChildren<T>(includeInactive);
+}
+
+}  // namespace qr

@@ -8,6 +8,8 @@ namespace qr {
 
 Component::~Component() {
   if (_token) _token->Alive = false;
+  // A component deleted without destruction (a detached tree) must not stay listed.
+  Scene::UnregisterUpdate(this);
 }
 
 Node& Component::GetNode() const { return _object->GetNode(); }

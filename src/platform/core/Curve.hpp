@@ -1,58 +1,57 @@
 #pragma once
 
 #include <cstddef>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace qr {
 
 // One point of a Curve: the value at a time and the slopes (value per time) arriving and leaving.
 struct Keyframe {
-    float Time = 0.0f;
-    float Value = 0.0f;
-    float InTangent = 0.0f;
-    float OutTangent = 0.0f;
-    bool operator==(const Keyframe&) const = default;
+  float Time = 0.0f;
+  float Value = 0.0f;
+  float InTangent = 0.0f;
+  float OutTangent = 0.0f;
+  bool operator==(const Keyframe&) const = default;
 };
 
 // A designer-set function of one variable: keys sorted by time, cubic Hermite between them,
 // flat beyond the first and last key.
 class Curve {
-public:
-    // A curve with no keys (evaluates to 0).
-    Curve() = default;
-    // Takes the keys in any order; keys of equal time keep their given order.
-    explicit Curve(std::vector<Keyframe> keys);
+ public:
+  // A curve with no keys (evaluates to 0).
+  Curve() = default;
+  // Takes the keys in any order; keys of equal time keep their given order.
+  explicit Curve(std::vector<Keyframe> keys);
 
-    // Straight line through (t0, v0) and (t1, v1), flat outside them; a step at t0 if t0 == t1.
-    static Curve Linear(float t0, float v0, float t1, float v1);
-    // v everywhere, as two flat keys at times 0 and 1 so there is something to edit.
-    static Curve Constant(float v);
-    // From (t0, v0) to (t1, v1) starting and ending with zero slope.
-    static Curve EaseInOut(float t0, float v0, float t1, float v1);
+  // Straight line through (t0, v0) and (t1, v1), flat outside them; a step at t0 if t0 == t1.
+  static Curve Linear(float t0, float v0, float t1, float v1);
+  // v everywhere, as two flat keys at times 0 and 1 so there is something to edit.
+  static Curve Constant(float v);
+  // From (t0, v0) to (t1, v1) starting and ending with zero slope.
+  static Curve EaseInOut(float t0, float v0, float t1, float v1);
 
-    // Value at t: 0 with no keys, the first or last value outside the keys' times; where two keys share
-    // a time the later one holds from that time on.
-    float Evaluate(float t) const;
+  // Value at t: 0 with no keys, the first or last value outside the keys' times; where two keys share
+  // a time the later one holds from that time on.
+  float Evaluate(float t) const;
 
-    // Inserts key after any keys of the same time; returns its index.
-    std::size_t AddKey(const Keyframe& key);
-    // AddKey with the given tangents (flat by default).
-    std::size_t AddKey(float time, float value, float inTangent = 0.0f, float outTangent = 0.0f);
-    // The keys, sorted by time.
-    const std::vector<Keyframe>& Keys() const;
+  // Inserts key after any keys of the same time; returns its index.
+  std::size_t AddKey(const Keyframe& key);
+  // AddKey with the given tangents (flat by default).
+  std::size_t AddKey(float time, float value, float inTangent = 0.0f, float outTangent = 0.0f);
+  // The keys, sorted by time.
+  const std::vector<Keyframe>& Keys() const;
 
-    // Reads a curve from a JSON file; throws std::runtime_error naming the file if it cannot be read or parsed.
-    static Curve LoadFile(const std::string& path);
-    // Writes the curve as JSON, one key per line, replacing the file only once fully written; false on failure.
-    bool SaveFile(const std::string& path) const;
+  // Reads a curve from a JSON file; throws std::runtime_error naming the file if it cannot be read or parsed.
+  static Curve LoadFile(const std::string& path);
+  // Writes the curve as JSON, one key per line, replacing the file only once fully written; false on failure.
+  bool SaveFile(const std::string& path) const;
 
-    bool operator==(const Curve&) const = default;
+  bool operator==(const Curve&) const = default;
 
-private:
-    std::vector<Keyframe> _keys;
+ private:
+  std::vector<Keyframe> _keys;
 };
 
 // {"keys":[[time,value,inTangent,outTangent],...]}
@@ -60,4 +59,4 @@ void to_json(nlohmann::json& j, const Curve& curve);
 // Throws std::runtime_error saying what is wrong when j does not have that form.
 void from_json(const nlohmann::json& j, Curve& curve);
 
-} // namespace qr
+}  // namespace qr

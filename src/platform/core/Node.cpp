@@ -9,22 +9,29 @@
 
 namespace qr {
 
-std::vector<Node*>& Node::MovedQueue() {
+std::vector<Node*>& Node::Queue() {
   static std::vector<Node*> queue;
   return queue;
+}
+
+std::vector<Node*> Node::TakeMovedQueue() {
+  std::vector<Node*> taken;
+  taken.swap(Queue());
+  for (Node* n : taken) n->_queued = false;
+  return taken;
 }
 
 void Node::SetWatched(bool watched) {
   _watched = watched;
   if (watched && !_queued) {
     _queued = true;
-    MovedQueue().push_back(this);
+    Queue().push_back(this);
   }
 }
 
 void Node::ForgetMoved() {
   if (!_queued) return;
-  auto& q = MovedQueue();
+  auto& q = Queue();
   q.erase(std::remove(q.begin(), q.end(), this), q.end());
   _queued = false;
 }
@@ -32,7 +39,7 @@ void Node::ForgetMoved() {
 void Node::MarkDirty() {
   if (_watched && !_queued) {
     _queued = true;
-    MovedQueue().push_back(this);
+    Queue().push_back(this);
   }
   if (_dirty) return;  // descendants of a dirty node are dirty already
   _dirty = true;

@@ -75,7 +75,10 @@ class Node {
   // changes, directly or through a parent, is queued once until the queue is taken.
   void SetWatched(bool watched);
   bool IsWatched() const { return _watched; }
-  static std::vector<Node*>& MovedQueue();
+  static const std::vector<Node*>& MovedQueue() { return Queue(); }
+  // Takes the queue (each node once) and leaves it empty; taken nodes queue again on their
+  // next change.
+  static std::vector<Node*> TakeMovedQueue();
   // Removes a node from the queue before it goes away.
   void ForgetMoved();
   bool InMovedQueue() const { return _queued; }
@@ -83,6 +86,7 @@ class Node {
  private:
   friend class SceneObject;
   friend class Scene;
+  static std::vector<Node*>& Queue();
   void MarkDirty();
   void Refresh() const;
   void AttachChild(Node* child, int index = -1);

@@ -27,64 +27,66 @@ constexpr unsigned char Permutation[256] = {
     181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
     67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
 
-int Hash(int i) {
-    return Permutation[i & 255];
-}
+int Hash(int i) { return Permutation[i & 255]; }
 
 // Quintic ease: zero first and second derivatives at 0 and 1 hide the lattice.
-float Fade(float t) {
-    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
-}
+float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
-float Mix(float a, float b, float t) {
-    return a + (b - a) * t;
-}
+float Mix(float a, float b, float t) { return a + (b - a) * t; }
 
 // Eight gradients, all of length sqrt(2), which makes the raw noise span [-1, 1].
 float Grad(int hash, float x, float y) {
-    constexpr float Sqrt2 = 1.41421356f;
-    switch (hash & 7) {
-    case 0: return x + y;
-    case 1: return -x + y;
-    case 2: return x - y;
-    case 3: return -x - y;
-    case 4: return Sqrt2 * x;
-    case 5: return -Sqrt2 * x;
-    case 6: return Sqrt2 * y;
-    default: return -Sqrt2 * y;
-    }
+  constexpr float Sqrt2 = 1.41421356f;
+  switch (hash & 7) {
+    case 0:
+      return x + y;
+    case 1:
+      return -x + y;
+    case 2:
+      return x - y;
+    case 3:
+      return -x - y;
+    case 4:
+      return Sqrt2 * x;
+    case 5:
+      return -Sqrt2 * x;
+    case 6:
+      return Sqrt2 * y;
+    default:
+      return -Sqrt2 * y;
+  }
 }
 
 // Lattice cell of a floored coordinate, in 0..255; fmod is exact and avoids an int overflow.
 int Cell(float floored) {
-    float c = std::fmod(floored, 256.0f);
-    if (c < 0.0f) {
-        c += 256.0f;
-    }
-    return static_cast<int>(c) & 255;
+  float c = std::fmod(floored, 256.0f);
+  if (c < 0.0f) {
+    c += 256.0f;
+  }
+  return static_cast<int>(c) & 255;
 }
 
-} // namespace
+}  // namespace
 
 float PerlinNoise::Noise(float x, float y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-        return 0.5f;
-    }
-    const float fx = std::floor(x);
-    const float fy = std::floor(y);
-    const int xi = Cell(fx);
-    const int yi = Cell(fy);
-    const float dx = x - fx;
-    const float dy = y - fy;
-    const float u = Fade(dx);
-    const float v = Fade(dy);
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    return 0.5f;
+  }
+  const float fx = std::floor(x);
+  const float fy = std::floor(y);
+  const int xi = Cell(fx);
+  const int yi = Cell(fy);
+  const float dx = x - fx;
+  const float dy = y - fy;
+  const float u = Fade(dx);
+  const float v = Fade(dy);
 
-    const int a = Hash(xi);
-    const int b = Hash(xi + 1);
-    const float bottom = Mix(Grad(Hash(a + yi), dx, dy), Grad(Hash(b + yi), dx - 1.0f, dy), u);
-    const float top = Mix(Grad(Hash(a + yi + 1), dx, dy - 1.0f), Grad(Hash(b + yi + 1), dx - 1.0f, dy - 1.0f), u);
-    const float n = Mix(bottom, top, v);
-    return std::clamp(0.5f + 0.5f * n, 0.0f, 1.0f);
+  const int a = Hash(xi);
+  const int b = Hash(xi + 1);
+  const float bottom = Mix(Grad(Hash(a + yi), dx, dy), Grad(Hash(b + yi), dx - 1.0f, dy), u);
+  const float top = Mix(Grad(Hash(a + yi + 1), dx, dy - 1.0f), Grad(Hash(b + yi + 1), dx - 1.0f, dy - 1.0f), u);
+  const float n = Mix(bottom, top, v);
+  return std::clamp(0.5f + 0.5f * n, 0.0f, 1.0f);
 }
 
-} // namespace qr
+}  // namespace qr

@@ -20,7 +20,6 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, bool runLifecycle) 
   Component* raw = c.get();
   raw->_object = this;
   _components.push_back(std::move(c));
-  if (raw->_hooks & HookUpdate) Scene::RegisterUpdate(raw);
   if (runLifecycle && _inScene && _activeInHierarchy && Application::IsPlaying()) Scene::OnComponentActivated(raw);
   return raw;
 }

@@ -1,0 +1,157 @@
+#include "CoreFixture.hpp"
+
+#include "platform/core/SceneManager.hpp"
+#include "platform/core/Time.hpp"
+
+namespace qr::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class Lifecycle : public CoreTest {};
+
+struct SelfDestroyer : Behaviour {
+  QR_COMPONENT(SelfDestroyer)
+  void Update() override {
+    Scene::Destroy(Object());
+    Calls().push_back(Object()->IsDestroyed() ? "gone" : "still there");
+  }
+};
+
+struct Staged : Behaviour {
+  QR_COMPONENT(Staged)
+  std::vector<std::string>* Out = nullptr;
+  void Start() override {
+    Out->push_back("start");
+    StartSequence(Run());
+  }
+  void Update() override { Out->push_back("update"); }
+  Sequence Run() {
+    for (;;) {
+      co_await WaitFrame();
+      Out->push_back("sequence");
+      co_await WaitEndOfFrame();
+      Out->push_back("end of frame");
+    }
+  }
+};
+
+
+TEST_F(Lifecycle, AwakeAndEnableAtOnceStartBeforeFirstUpdate) {
+  SceneObject* o = Scene::CreateObject("a");
+  auto* r = o->AddComponent<Recorder>();
+  r->Label = "a";  // set after Awake ran with the default label
+  EXPECT_THAT(Take(), ElementsAre("r:Awake", "r:OnEnable"));
+  Frame();
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("a:Start", "a:Update", "a:Update"));
+}
+
+TEST_F(Lifecycle, InactiveObjectWaitsForFirstActivation) {
+  SceneObject* o = Scene::CreateObject("a");
+  o->SetActive(false);
+  o->AddComponent<Recorder>();
+  Frame();
+  EXPECT_THAT(Take(), IsEmpty());
+  o->SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("r:Awake", "r:OnEnable"));
+  Frame();
+  o->SetActive(false);
+  o->SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("r:Start", "r:Update", "r:OnDisable", "r:OnEnable"));
+}
+
+TEST_F(Lifecycle, ParentSwitchReachesChildrenAndHierarchyFlag) {
+  SceneObject* p = Scene::CreateObject("p");
+  SceneObject* c = Scene::CreateObject("c", &p->GetNode());
+  c->AddComponent<Recorder>();
+  Take();
+  p->SetActive(false);
+  EXPECT_TRUE(c->ActiveSelf());
+  EXPECT_FALSE(c->ActiveInHierarchy());
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("r:OnDisable"));
+  // Re-parenting under an active root switches it back on.
+  c->GetNode().SetParent(nullptr);
+  EXPECT_TRUE(c->ActiveInHierarchy());
+  EXPECT_THAT(Take(), ElementsAre("r:OnEnable"));
+}
+
+TEST_F(Lifecycle, DisabledComponentGetsAwakeButNoStartOrUpdate) {
+  SceneObject* o = Scene::CreateObject("a");
+  o->SetActive(false);
+  auto* r = o->AddComponent<Recorder>();
+  r->SetEnabled(false);
+  o->SetActive(true);
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("r:Awake"));
+  r->SetEnabled(true);
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("r:OnEnable", "r:Start", "r:Update"));
+}
+
+TEST_F(Lifecycle, DestroyIsImmediateAndSafeFromOwnUpdate) {
+  SceneObject* o = Scene::CreateObject("a");
+  SceneObject* child = Scene::CreateObject("child", &o->GetNode());
+  child->AddComponent<Recorder>();
+  o->AddComponent<SelfDestroyer>();
+  Take();
+  Frame();
+  EXPECT_EQ(Scene::Find("a"), nullptr);
+  EXPECT_EQ(Scene::Find("child"), nullptr);
+  EXPECT_THAT(Take(), ElementsAre("r:Start", "r:Update", "r:OnDisable", "r:OnDestroy", "gone"));
+  EXPECT_EQ(Scene::ObjectCount(), 0u);
+  Frame();
+  EXPECT_THAT(Take(), IsEmpty());
+}
+
+TEST_F(Lifecycle, FindsObjectsAndComponents) {
+  SceneObject* a = Scene::CreateObject("a");
+  SceneObject* b = Scene::CreateObject("b", &a->GetNode());
+  auto* rb = b->AddComponent<Recorder>();
+  SceneObject* c = Scene::CreateObject("c");
+  auto* rc = c->AddComponent<Recorder>();
+  c->AddComponent<Idle>();
+  EXPECT_EQ(Scene::Find("b"), b);
+  EXPECT_EQ(Scene::FindObjectOfType<Recorder>(), rb);
+  EXPECT_EQ(Scene::FindObjectsOfType<Recorder>(), (std::vector<Recorder*>{rb, rc}));
+  EXPECT_EQ(rb->GetComponentInParent<Recorder>(), rb);
+  EXPECT_EQ(a->GetComponentInChildren<Recorder>(), rb);
+  EXPECT_EQ(rc->GetComponent<Idle>(), c->GetComponent<Idle>());
+  a->SetActive(false);
+  EXPECT_EQ(Scene::Find("b"), nullptr);
+  EXPECT_EQ(Scene::FindObjectOfType<Recorder>(), rc);
+  EXPECT_EQ(Scene::FindObjectsOfType<Recorder>(true).size(), 2u);
+}
+
+TEST_F(Lifecycle, FrameRunsStagesInOrder) {
+  std::vector<std::string> order;
+  Engine::AddHook(FrameStage::Input, [&] { order.push_back("input"); });
+  Engine::AddHook(FrameStage::FixedStep, [&] { order.push_back("fixed"); });
+  Engine::AddHook(FrameStage::Draw, [&] { order.push_back("draw"); });
+  SceneObject* o = Scene::CreateObject("a");
+  o->AddComponent<Staged>()->Out = &order;
+  Frame(0.02f);  // exactly one fixed step
+  Frame(0.02f);
+  Engine::ClearHooks();
+  EXPECT_THAT(order, ElementsAre("input", "fixed", "start", "update", "draw", "input", "fixed", "update",
+                                 "sequence", "draw", "end of frame"));
+}
+
+TEST_F(Lifecycle, FixedStepAccumulatesFrameTime) {
+  int steps = 0;
+  Engine::AddHook(FrameStage::FixedStep, [&] {
+    ++steps;
+    EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.02f);
+  });
+  Engine::RunFrames(60, 1.0f / 60.0f);  // one second
+  EXPECT_EQ(steps, 50);
+  Engine::RunFrames(1, 0.005f);
+  Engine::ClearHooks();
+  EXPECT_EQ(steps, 50);
+  EXPECT_EQ(Time::FrameCount(), 61);
+}
+
+}  // namespace
+}  // namespace qr::test

@@ -1,0 +1,217 @@
+#include "CoreFixture.hpp"
+
+#include <filesystem>
+
+#include "platform/core/FileError.hpp"
+#include "platform/core/FileSystem.hpp"
+#include "platform/core/JsonArchive.hpp"
+#include "platform/core/SceneFile.hpp"
+#include "platform/core/SceneManager.hpp"
+
+namespace qr::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using nlohmann::json;
+
+class SceneFiles : public CoreTest {
+ protected:
+  std::string TempPath(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("qr-core-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+  }
+  // A template "Pair": root with a Recorder whose Friend is the child's Recorder.
+  SceneObject* MakePairTemplate() {
+    SceneObject* root = Scene::CreateDetached("Pair");
+    auto* r = root->AttachLoaded(ComponentRegistry::Make("Recorder"));
+    SceneObject* child = Scene::CreateDetached("Half");
+    child->GetNode().SetParent(&root->GetNode(), false);
+    auto* rc = child->AttachLoaded(ComponentRegistry::Make("Recorder"));
+    static_cast<Recorder*>(r)->Friend = static_cast<Recorder*>(rc);
+    static_cast<Recorder*>(r)->Target = child;
+    static_cast<Recorder*>(rc)->Label = "half";
+    Templates::Add("Pair", root);
+    return root;
+  }
+};
+
+TEST_F(SceneFiles, CopyRemapsReferencesIntoTheCopy) {
+  SceneObject* tmpl = MakePairTemplate();
+  SceneObject* outside = Scene::CreateObject("outside");
+  static_cast<Recorder*>(tmpl->Components()[0].get())->Others = {nullptr};
+  SceneObject* a = Scene::Instantiate(*tmpl);
+  SceneObject* b = Scene::Instantiate(*tmpl, {1, 2, 3}, glm::quat(1, 0, 0, 0));
+  auto* ra = a->GetComponent<Recorder>();
+  auto* rb = b->GetComponent<Recorder>();
+  EXPECT_EQ(ra->Friend, a->GetNode().Child(0)->Object()->GetComponent<Recorder>());
+  EXPECT_EQ(ra->Target, a->GetNode().Child(0)->Object());
+  EXPECT_NE(ra->Friend, rb->Friend);
+  EXPECT_EQ(ra->Friend->Label, "half");
+  EXPECT_EQ(b->GetNode().Position(), glm::vec3(1, 2, 3));
+  EXPECT_EQ(b->TemplateName(), "Pair");
+  // A copy of a live object keeps references that point outside it.
+  ra->Target = outside;
+  SceneObject* c = Scene::Instantiate(*a);
+  EXPECT_EQ(c->GetComponent<Recorder>()->Target, outside);
+  EXPECT_EQ(c->GetComponent<Recorder>()->Friend, c->GetNode().Child(0)->Object()->GetComponent<Recorder>());
+}
+
+TEST_F(SceneFiles, CopiesMadeDuringPlayAwakeAtOnceAndStartNextFrame) {
+  SceneObject* tmpl = MakePairTemplate();
+  Take();
+  Scene::Instantiate(*tmpl);
+  EXPECT_THAT(Take(), ElementsAre("r:Awake", "r:OnEnable", "half:Awake", "half:OnEnable"));
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("r:Start", "half:Start", "r:Update", "half:Update"));
+}
+
+TEST_F(SceneFiles, RoundTripKeepsObjectsFieldsAndReferences) {
+  MakePairTemplate();
+  SceneObject* root = Scene::CreateDetached("Root");
+  root->SetTag("Tractor");
+  root->SetLayer(3);
+  root->GetNode().SetLocalPosition({0.2f, 1, -3});
+  root->GetNode().SetLocalEulerAngles({0, 90, 0});
+  auto* idle = static_cast<Idle*>(root->AttachLoaded(ComponentRegistry::Make("Idle")));
+  idle->Value = 7;
+  idle->Offset = {1, 2, 3};
+  SceneObject* pair = ObjectCopier::Make(*Templates::PlanFor(*Templates::Get("Pair")));
+  pair->GetNode().SetParent(&root->GetNode(), false);
+  pair->GetNode().SetLocalPosition({5, 0, 0});
+  auto* pr = pair->GetComponent<Recorder>();
+  pr->Number = 42;
+  pr->Others = {pr->Friend, nullptr, pr};
+  SceneObject* off = Scene::CreateDetached("Off");
+  off->SetActive(false);
+  off->GetNode().SetParent(&root->GetNode(), false);
+
+  std::string path = TempPath("round.json");
+  SceneFile::Write(path, {root});
+  json doc = json::parse(*FileSystem::ReadText(path));
+  // The copy is stored as the template's name plus what differs.
+  const json& stored = doc["objects"][0]["children"][0];
+  EXPECT_EQ(stored["template"], "Pair");
+  EXPECT_FALSE(stored.contains("components"));
+  EXPECT_EQ(stored["set"]["1"]["Number"], 42);
+  EXPECT_FALSE(stored["set"]["1"].contains("Label"));
+  Scene::DeleteDetached(root);
+
+  std::vector<SceneObject*> back = SceneFile::Read(path);
+  ASSERT_EQ(back.size(), 1u);
+  SceneObject* r = back[0];
+  EXPECT_EQ(r->Tag(), "Tractor");
+  EXPECT_EQ(r->Layer(), 3);
+  EXPECT_FLOAT_EQ(r->GetNode().LocalPosition().x, 0.2f);
+  EXPECT_NEAR(r->GetNode().LocalEulerAngles().y, 90.0f, 1e-3f);
+  EXPECT_EQ(r->GetComponent<Idle>()->Value, 7);
+  EXPECT_EQ(r->GetComponent<Idle>()->Offset, glm::vec3(1, 2, 3));
+  SceneObject* p2 = r->GetNode().Child(0)->Object();
+  auto* r2 = p2->GetComponent<Recorder>();
+  EXPECT_EQ(r2->Number, 42);
+  EXPECT_EQ(r2->Friend, p2->GetNode().Child(0)->Object()->GetComponent<Recorder>());
+  EXPECT_THAT(r2->Others, ElementsAre(r2->Friend, nullptr, r2));
+  EXPECT_EQ(p2->GetNode().LocalPosition(), glm::vec3(5, 0, 0));
+  EXPECT_FALSE(r->GetNode().Child(1)->Object()->ActiveSelf());
+  for (SceneObject* o : back) Scene::DeleteDetached(o);
+}
+
+TEST_F(SceneFiles, MissingFieldsKeepDefaults) {
+  json doc = json::parse(R"({"objects":[{"id":1,"name":"a","components":[{"id":2,"type":"Idle","fields":{}}]}]})");
+  auto roots = SceneFile::FromJson(doc, "mem.json");
+  auto* idle = roots[0]->GetComponent<Idle>();
+  EXPECT_EQ(idle->Value, 0);
+  EXPECT_EQ(roots[0]->Tag(), "Untagged");
+  for (SceneObject* o : roots) Scene::DeleteDetached(o);
+}
+
+struct BrokenCase {
+  const char* Label;
+  const char* Text;
+  const char* Message;
+};
+
+class BrokenFiles : public SceneFiles, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenFiles, NameTheFileAndThePlace) {
+  std::string path = TempPath("broken.json");
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(path, GetParam().Text));
+  try {
+    SceneFile::Read(path);
+    FAIL() << "no error for " << GetParam().Label;
+  } catch (const FileError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(path));
+    EXPECT_THAT(e.what(), HasSubstr(GetParam().Message));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, BrokenFiles,
+    ::testing::Values(
+        BrokenCase{"truncated", R"({"objects":[{"id":1,)", "not valid JSON"},
+        BrokenCase{"no objects", R"({"things":[]})", "/objects"},
+        BrokenCase{"unknown class", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Nope"}]}]})",
+                   "/objects/0/components/0/type: unknown component class \"Nope\""},
+        BrokenCase{"dangling", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Recorder","fields":{"Friend":9}}]}]})",
+                   "/objects/0/components/0/fields/Friend: dangling reference to id 9"},
+        BrokenCase{"wrong class", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Idle"},{"id":3,"type":"Recorder","fields":{"Friend":2}}]}]})",
+                   "is a Idle, not the class expected"},
+        BrokenCase{"wrong kind", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Idle","fields":{"Value":"x"}}]}]})",
+                   "/objects/0/components/0/fields/Value: expected a whole number"},
+        BrokenCase{"bad list element", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Recorder","fields":{"Others":[null,"x"]}}]}]})",
+                   "/objects/0/components/0/fields/Others/1"},
+        BrokenCase{"twice the id", R"({"objects":[{"id":1},{"id":1}]})", "id 1 is used twice"},
+        BrokenCase{"missing template", R"({"objects":[{"id":1,"template":"NoSuchThing"}]})", "/objects/0/template"},
+        BrokenCase{"bad layer", R"({"objects":[{"id":1,"layer":40}]})", "layer must be 0..31"}),
+    [](const auto& info) {
+      std::string s = info.param.Label;
+      for (char& ch : s)
+        if (ch == ' ') ch = '_';
+      return s;
+    });
+
+TEST_F(SceneFiles, SceneLoadReplacesAllButPersistentAndRunsAwakeThenStart) {
+  std::string s1 = TempPath("s1.json"), s2 = TempPath("s2.json");
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(
+      s1, R"({"objects":[{"id":1,"name":"keeper","components":[{"id":2,"type":"Recorder","fields":{"Label":"k"}}]}]})"));
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(
+      s2, R"({"objects":[{"id":1,"name":"a","components":[{"id":2,"type":"Recorder","fields":{"Label":"a"}}]},
+                         {"id":3,"name":"b","components":[{"id":4,"type":"Recorder","fields":{"Label":"b"}}]}]})"));
+  SceneManager::SetBuildList({s1, s2});
+  SceneManager::LoadSceneNow(0);
+  Scene::MarkPersistent(Scene::Find("keeper"));
+  Frame();
+  Take();
+  SceneManager::LoadScene(1);  // happens at the frame's end
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("k:Update", "a:Awake", "a:OnEnable", "b:Awake", "b:OnEnable", "a:Start", "b:Start"));
+  EXPECT_NE(Scene::Find("keeper"), nullptr);
+  EXPECT_EQ(SceneManager::ActiveSceneIndex(), 1);
+  SceneManager::LoadSceneNow(1);
+  EXPECT_THAT(Take(), ElementsAre("a:OnDisable", "a:OnDestroy", "b:OnDisable", "b:OnDestroy", "a:Awake",
+                                  "a:OnEnable", "b:Awake", "b:OnEnable", "a:Start", "b:Start"));
+  EXPECT_THROW(SceneManager::LoadSceneNow(2), std::out_of_range);
+}
+
+struct Record {
+  int CurrentLevel = 0;
+  std::string Name;
+  void Fields(FieldVisitor& v) {
+    v.Field("CurrentLevel", CurrentLevel);
+    v.Field("Name", Name);
+  }
+};
+
+TEST_F(SceneFiles, PlainRecordsAreCompactJson) {
+  Record r{3, "x"};
+  EXPECT_EQ(JsonRecords::ToText(r), R"({"CurrentLevel":3,"Name":"x"})");
+  Record back;
+  JsonRecords::FromText(R"({"CurrentLevel":5})", back, "Save.json");
+  EXPECT_EQ(back.CurrentLevel, 5);
+  EXPECT_THROW(JsonRecords::FromText(R"({"CurrentLevel":"five"})", back, "Save.json"), FileError);
+  EXPECT_THROW(JsonRecords::FromText("", back, "Save.json"), FileError);
+}
+
+}  // namespace
+}  // namespace qr::test

@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/physics/Collider.hpp"
+
+namespace qr {
+
+// A box of Size (local units, scaled with the node) around Center.
+class BoxCollider : public Collider {
+  QR_COMPONENT(BoxCollider)
+ public:
+  ShapeKind Kind() const override { return ShapeKind::Box; }
+  const glm::vec3& Size() const { return _size; }
+  void SetSize(const glm::vec3& size);
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  glm::vec3 _size{1.0f};
+};
+
+}  // namespace qr

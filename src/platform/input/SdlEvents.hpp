@@ -1,0 +1,19 @@
+#pragma once
+
+namespace qr {
+
+// What the SDL event queue asked of the program this frame.
+struct SdlRequests {
+  bool Quit = false;
+  bool ToggleFullscreen = false;  // F11
+  bool Resized = false;
+};
+
+// Takes every pending SDL event: touches and the mouse go to Input as touch events (in
+// display pixels, y up), steering keys set Input's key axis. Needs an SDL window.
+class SdlEvents {
+ public:
+  static SdlRequests Pump(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
+};
+
+}  // namespace qr

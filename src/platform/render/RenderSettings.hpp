@@ -1,0 +1,26 @@
+#pragma once
+#include <glm/glm.hpp>
+
+namespace qr {
+
+// Scene-wide lighting and drawing settings.
+struct RenderSettings {
+  glm::vec3 LightDirection = glm::normalize(glm::vec3(-0.4f, -1.0f, 0.55f));  // travel direction
+  glm::vec3 LightColour{1.0f, 0.97f, 0.9f};
+  glm::vec3 AmbientColour{0.45f, 0.47f, 0.52f};
+  bool Fog = true;
+  glm::vec3 FogColour{0.53f, 0.75f, 0.92f};
+  float FogStart = 40.0f;
+  float FogEnd = 140.0f;
+  bool Shadows = false;
+  int ShadowMapSize = 2048;
+  float ShadowDistance = 40.0f;  // shadows drawn this far in front of the camera
+  bool CullByGroup = true;
+
+  static RenderSettings& Current() {
+    static RenderSettings settings;
+    return settings;
+  }
+};
+
+}  // namespace qr

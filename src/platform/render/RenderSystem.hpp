@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace qr {
+
+class Renderer;
+class RenderGroup;
+class ParticleEffect;
+class Camera;
+
+// Counters of the last drawn frame.
+struct FrameStats {
+  int DrawCalls = 0;
+  int Instances = 0;
+  int GroupsDrawn = 0;
+  int GroupsCulled = 0;
+};
+
+// Draws the 3D scene from the main camera into the current GL frame buffer: renderers by
+// mesh and material, instanced; groups culled by their bounds; sprites, particles, then the
+// overlay layers added with AddOverlay. Keeps the registries renderers join while enabled.
+// Needs a current GL context (Window or OffscreenContext) for Draw; the registries work
+// without one.
+class RenderSystem {
+ public:
+  // Joins the frame loop's Draw stage (once); drawing happens only while a context is current.
+  static void Install();
+  static void Uninstall();
+  // Draws one frame of width x height pixels into the bound frame buffer.
+  static void Draw(int width, int height);
+  // Layers drawn after the 3D scene (the overlay, editor drawings), in order of adding.
+  using OverlayFn = std::function<void(int width, int height)>;
+  static int AddOverlay(OverlayFn fn, int order = 0);
+  static void RemoveOverlay(int id);
+  // Whether Draw runs at the Draw stage (off by default: headless runs without pictures).
+  static void SetDrawing(bool on) { _drawing = on; }
+  static bool Drawing() { return _drawing; }
+  // Also draws the engine's gizmo list (editor preview).
+  static void SetDrawGizmos(bool on) { _gizmos = on; }
+
+  static const FrameStats& Stats() { return _stats; }
+
+  // Registries.
+  static int Register(Renderer* r);
+  static void Unregister(Renderer* r, int index);
+  static int RegisterGroup(RenderGroup* g);
+  static void UnregisterGroup(RenderGroup* g, int index);
+  static int RegisterParticles(ParticleEffect* p);
+  static void UnregisterParticles(ParticleEffect* p, int index);
+  static std::size_t RendererCount();
+
+  // Frees every GL object (before the context goes).
+  static void ReleaseGpu();
+
+ private:
+  static inline bool _drawing = false;
+  static inline bool _gizmos = false;
+  static inline FrameStats _stats;
+};
+
+}  // namespace qr

@@ -1,0 +1,112 @@
+#include "platform/render/Renderer.hpp"
+
+#include "platform/core/FieldVisitor.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/render/MeshRenderer.hpp"
+#include "platform/render/RenderGroup.hpp"
+#include "platform/render/RenderSystem.hpp"
+
+namespace qr {
+
+Renderer::~Renderer() {
+  if (_registry >= 0) RenderSystem::Unregister(this, _registry);
+  if (_group) _group->Remove(this);
+}
+
+void Renderer::SyncSlots() {
+  if (_slots.size() < _materials.size()) _slots.resize(_materials.size());
+  if (_materials.size() < _slots.size()) _materials.resize(_slots.size());
+}
+
+Material* Renderer::GetMaterial(std::size_t i) const {
+  if (i < _slots.size() && _slots[i]) return _slots[i].get();
+  if (i < _materials.size()) return _materials[i].Get();
+  return nullptr;
+}
+
+std::vector<Material*> Renderer::Materials() const {
+  std::vector<Material*> out;
+  std::size_t n = std::max(_materials.size(), _slots.size());
+  for (std::size_t i = 0; i < n; ++i) out.push_back(GetMaterial(i));
+  return out;
+}
+
+void Renderer::SetMaterial(std::size_t i, const Material* mat) {
+  if (_materials.size() <= i) _materials.resize(i + 1);
+  SyncSlots();
+  if (mat == GetMaterial(i) && mat) return;
+  if (!mat) {
+    _materials[i] = MaterialRef();
+    _slots[i].reset();
+  } else if (mat->IsShared()) {
+    _materials[i] = MaterialRef(mat->Name);
+    _slots[i].reset();
+  } else {
+    auto copy = std::make_unique<Material>(*mat);
+    copy->Name.clear();
+    _slots[i] = std::move(copy);
+  }
+  MarkChanged();
+}
+
+void Renderer::SetMaterials(const std::vector<Material*>& mats) {
+  for (std::size_t i = 0; i < mats.size(); ++i) SetMaterial(i, mats[i]);
+  if (_materials.size() > mats.size()) {
+    _materials.resize(mats.size());
+    _slots.resize(mats.size());
+    MarkChanged();
+  }
+}
+
+Material& Renderer::MaterialInstance(std::size_t i) {
+  if (_materials.size() <= i) _materials.resize(i + 1);
+  SyncSlots();
+  if (!_slots[i]) {
+    const Material* shared = _materials[i].Get();
+    _slots[i] = shared ? std::make_unique<Material>(*shared) : std::make_unique<Material>();
+    _slots[i]->Name.clear();
+  }
+  // The caller is about to change it.
+  MarkChanged();
+  return *_slots[i];
+}
+
+void Renderer::MarkChanged() {
+  ++_changes;
+  if (_group) _group->Invalidate();
+}
+
+void Renderer::Fields(FieldVisitor& v) {
+  v.Field("_materials", _materials);
+  v.Field("_castShadows", _castShadows);
+  if (v.IsLoading()) {
+    _slots.clear();
+    SyncSlots();
+    MarkChanged();
+  }
+}
+
+void Renderer::OnEnable() {
+  auto* mesh = dynamic_cast<MeshRenderer*>(this);
+  RenderGroup* group = nullptr;
+  if (mesh && Object()->Parent()) group = Object()->Parent()->GetComponentInParent<RenderGroup>();
+  if (group && group->IsActiveAndEnabled()) {
+    _group = group;
+    group->Add(this);
+  } else if (_registry < 0) {
+    _registry = RenderSystem::Register(this);
+  }
+}
+
+void Renderer::OnDisable() {
+  if (_group) {
+    _group->Remove(this);
+    _group = nullptr;
+  }
+  if (_registry >= 0) {
+    RenderSystem::Unregister(this, _registry);
+    _registry = -1;
+  }
+}
+
+}  // namespace qr

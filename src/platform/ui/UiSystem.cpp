@@ -1,0 +1,102 @@
+#include "platform/ui/UiSystem.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/SceneObject.hpp"
+#include "platform/render/RenderSystem.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/UiRect.hpp"
+
+namespace qr {
+
+namespace {
+std::vector<Canvas*> g_canvases;
+int g_overlay = -1;
+struct Pressed {
+  int Finger;
+  Button* Target;
+  std::weak_ptr<LifeToken> Token;
+};
+std::vector<Pressed> g_pressed;
+
+// Depth-first, in drawing order; the last match is the topmost.
+void FindButton(SceneObject* o, const glm::vec2& pixel, Button*& found) {
+  if (!o->ActiveInHierarchy()) return;
+  if (auto* b = o->GetComponent<Button>(); b && b->Interactable && b->IsActiveAndEnabled()) {
+    if (auto* r = o->GetComponent<UiRect>(); r && r->Contains(pixel)) found = b;
+  } else if (auto* g = o->GetComponent<Graphic>(); g && g->RaycastTarget && g->IsActiveAndEnabled() && g->Alpha() > 0.0f) {
+    // A visible element drawn over a button takes the touch.
+    if (auto* r = o->GetComponent<UiRect>(); r && found && r->Contains(pixel)) found = nullptr;
+  }
+  for (Node* child : o->GetNode().Children()) FindButton(child->Object(), pixel, found);
+}
+}  // namespace
+
+int UiSystem::RegisterCanvas(Canvas* c) {
+  g_canvases.push_back(c);
+  return 0;
+}
+
+void UiSystem::UnregisterCanvas(Canvas* c, int) {
+  g_canvases.erase(std::remove(g_canvases.begin(), g_canvases.end(), c), g_canvases.end());
+}
+
+std::vector<Canvas*> UiSystem::ScreenCanvases() {
+  std::vector<Canvas*> out;
+  for (Canvas* c : g_canvases)
+    if (!c->WorldSpace) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->SortOrder < b->SortOrder; });
+  return out;
+}
+
+std::vector<Canvas*> UiSystem::WorldCanvases() {
+  std::vector<Canvas*> out;
+  for (Canvas* c : g_canvases)
+    if (c->WorldSpace) out.push_back(c);
+  return out;
+}
+
+Button* UiSystem::ButtonAt(const glm::vec2& pixel) {
+  auto canvases = ScreenCanvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Button* found = nullptr;
+    FindButton((*it)->Object(), pixel, found);
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+bool UiSystem::Press(int finger, const glm::vec2& pixel) {
+  Button* b = ButtonAt(pixel);
+  if (!b) return false;
+  g_pressed.push_back({finger, b, b->GetLifeToken()});
+  return true;
+}
+
+void UiSystem::Release(int finger, const glm::vec2& pixel) {
+  for (auto it = g_pressed.begin(); it != g_pressed.end(); ++it) {
+    if (it->Finger != finger) continue;
+    Pressed p = *it;
+    g_pressed.erase(it);
+    auto token = p.Token.lock();
+    if (token && token->Alive && ButtonAt(pixel) == p.Target) p.Target->Click();
+    return;
+  }
+}
+
+void UiSystem::Install() {
+  if (g_overlay >= 0) return;
+  g_overlay = RenderSystem::AddOverlay([](int w, int h) { DrawScreen(w, h); }, 100);
+}
+
+void UiSystem::Uninstall() {
+  if (g_overlay < 0) return;
+  RenderSystem::RemoveOverlay(g_overlay);
+  g_overlay = -1;
+  g_pressed.clear();
+}
+
+}  // namespace qr

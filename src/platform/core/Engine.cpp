@@ -18,6 +18,10 @@ void Engine::RemoveHook(HookId id) {
   std::erase_if(_hooks, [id](const Hook& h) { return h.Id == id; });
 }
 
+bool Engine::HasHook(HookId id) {
+  return std::any_of(_hooks.begin(), _hooks.end(), [id](const Hook& h) { return h.Id == id; });
+}
+
 void Engine::ClearHooks() { _hooks.clear(); }
 
 void Engine::RunHooks(FrameStage stage) {

@@ -20,6 +20,8 @@ class Engine {
   // Adds a function run at the stage, after those added before; returns an id to remove it.
   static HookId AddHook(FrameStage stage, std::function<void()> fn);
   static void RemoveHook(HookId id);
+  // True while the hook is installed (ClearHooks removes every hook).
+  static bool HasHook(HookId id);
 
   // Runs one frame of deltaTime game seconds.
   static void Frame(float deltaTime);

@@ -1,6 +1,7 @@
 #include "platform/core/JsonArchive.hpp"
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/core/Component.hpp"
@@ -24,6 +25,13 @@ double Short(float f) {
   }
   return std::strtod(buf, nullptr);
 }
+// Whole numbers go out without a fraction: shorter files, and integers parse faster.
+json Num(float f) {
+  double d = Short(f);
+  if (d == static_cast<double>(static_cast<long long>(d)) && d > -1e9 && d < 1e9 && !(d == 0.0 && std::signbit(d)))
+    return json(static_cast<long long>(d));
+  return json(d);
+}
 }  // namespace
 
 JsonWriter::JsonWriter(json& out, const RefIds* ids, std::string fileName) : _ids(ids), _file(std::move(fileName)) {
@@ -36,12 +44,12 @@ void JsonWriter::Put(const char* name, json value) {
   else top.push_back(std::move(value));
 }
 
-void JsonWriter::Value(const char* name, float& v) { Put(name, Short(v)); }
-void JsonWriter::Value(const char* name, glm::vec2& v) { Put(name, json::array({Short(v.x), Short(v.y)})); }
-void JsonWriter::Value(const char* name, glm::vec3& v) { Put(name, json::array({Short(v.x), Short(v.y), Short(v.z)})); }
-void JsonWriter::Value(const char* name, glm::vec4& v) { Put(name, json::array({Short(v.x), Short(v.y), Short(v.z), Short(v.w)})); }
+void JsonWriter::Value(const char* name, float& v) { Put(name, Num(v)); }
+void JsonWriter::Value(const char* name, glm::vec2& v) { Put(name, json::array({Num(v.x), Num(v.y)})); }
+void JsonWriter::Value(const char* name, glm::vec3& v) { Put(name, json::array({Num(v.x), Num(v.y), Num(v.z)})); }
+void JsonWriter::Value(const char* name, glm::vec4& v) { Put(name, json::array({Num(v.x), Num(v.y), Num(v.z), Num(v.w)})); }
 void JsonWriter::Value(const char* name, glm::ivec2& v) { Put(name, json::array({v.x, v.y})); }
-void JsonWriter::Value(const char* name, glm::quat& v) { Put(name, json::array({Short(v.x), Short(v.y), Short(v.z), Short(v.w)})); }
+void JsonWriter::Value(const char* name, glm::quat& v) { Put(name, json::array({Num(v.x), Num(v.y), Num(v.z), Num(v.w)})); }
 void JsonWriter::Value(const char* name, Curve& v) {
   json j;
   to_json(j, v);
@@ -120,7 +128,13 @@ const json* JsonReader::Get(const char* name) {
   if (name) {
     if (!top.Json->is_object()) return nullptr;
     auto it = top.Json->find(name);
-    return it == top.Json->end() ? nullptr : &*it;
+    if (it == top.Json->end()) return nullptr;
+    if (_row >= 0 && _stack.size() == 1) {
+      if (!it->is_array() || it->size() <= static_cast<std::size_t>(_row))
+        Fail(name, "expected a column with a value for every copy");
+      return &(*it)[static_cast<std::size_t>(_row)];
+    }
+    return &*it;
   }
   if (!top.Json->is_array() || top.Index >= top.Json->size()) return nullptr;
   return &(*top.Json)[top.Index++];

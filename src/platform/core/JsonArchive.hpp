@@ -70,6 +70,8 @@ class JsonReader final : public FieldVisitor {
  public:
   JsonReader(const nlohmann::json& in, std::vector<RefFixup>* fixups, std::string fileName,
              std::string place);
+  // Column mode: every top-level member of `in` is a list, and fields read element `row`.
+  void SetRow(long row) { _row = row; }
   bool IsLoading() const override { return true; }
   void Value(const char* name, bool& v) override;
   void Value(const char* name, int& v) override;
@@ -107,6 +109,7 @@ class JsonReader final : public FieldVisitor {
   std::vector<Frame> _stack;
   std::vector<RefFixup>* _fixups;
   std::string _file;
+  long _row = -1;
 };
 
 // Plain records (the save file and the like) to and from compact JSON text.

@@ -30,8 +30,7 @@ class Loader {
     auto it = doc.find("objects");
     if (it == doc.end() || !it->is_array()) throw FileError(_file, "/objects", "expected a list of objects");
     try {
-      for (std::size_t i = 0; i < it->size(); ++i)
-        _roots.push_back(ReadObject((*it)[i], "/objects/" + std::to_string(i)));
+      ReadEntries(*it, "/objects", _roots);
       Resolve();
     } catch (...) {
       for (SceneObject* r : _roots) Scene::DeleteDetached(r);
@@ -44,8 +43,29 @@ class Loader {
  private:
   void Fail(const std::string& place, const std::string& what) { throw FileError(_file, place, what); }
 
+  // Ids are dense in written files, so a plain table indexed by id serves.
+  static constexpr std::int64_t MaxId = 1 << 24;
   void Register(std::int64_t id, Target t, const std::string& place) {
-    if (!_ids.emplace(id, t).second) Fail(place, "id " + std::to_string(id) + " is used twice");
+    if (id > MaxId) Fail(place + "/id", "id " + std::to_string(id) + " is too large");
+    auto i = static_cast<std::size_t>(id);
+    if (i >= _ids.size()) _ids.resize(std::max(i + 1, _ids.size() * 2));
+    if (_ids[i].Object || _ids[i].Comp) Fail(place, "id " + std::to_string(id) + " is used twice");
+    _ids[i] = t;
+  }
+  const Target* Lookup(std::int64_t id) const {
+    if (id < 0 || static_cast<std::size_t>(id) >= _ids.size()) return nullptr;
+    const Target& t = _ids[static_cast<std::size_t>(id)];
+    return (t.Object || t.Comp) ? &t : nullptr;
+  }
+
+  // A list of entries: objects, copies of templates, and batches of copies.
+  void ReadEntries(const json& list, const std::string& place, std::vector<SceneObject*>& out) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const json& e = list[i];
+      std::string ep = place + "/" + std::to_string(i);
+      if (e.is_object() && e.contains("batch")) ReadBatch(e, ep, out);
+      else out.push_back(ReadObject(e, ep));
+    }
   }
 
   static std::int64_t IdOf(const json& e) {
@@ -89,12 +109,11 @@ class Loader {
     auto ch = e.find("children");
     if (ch != e.end()) {
       if (!ch->is_array()) Fail(place + "/children", "expected a list");
-      for (std::size_t i = 0; i < ch->size(); ++i) {
-        _pending.push_back(o);
-        SceneObject* c = ReadObject((*ch)[i], place + "/children/" + std::to_string(i));
-        _pending.pop_back();
-        c->GetNode().SetParent(&o->GetNode(), false);
-      }
+      _pending.push_back(o);
+      std::vector<SceneObject*> kids;
+      ReadEntries(*ch, place + "/children", kids);
+      for (SceneObject* c : kids) c->GetNode().SetParent(&o->GetNode(), false);
+      _pending.pop_back();
     }
     return o;
   }
@@ -132,29 +151,109 @@ class Loader {
     return o;
   }
 
-  SceneObject* ReadInstance(const json& e, const json& name, const std::string& place) {
-    if (!name.is_string()) Fail(place + "/template", "expected a template name");
-    SceneObject* tmpl = nullptr;
-    try {
-      tmpl = Templates::Get(name.get<std::string>());
-    } catch (const FileError& err) {
-      Fail(place + "/template", std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
+  // Ids inside a copy follow the template's order: each object, then its components.
+  static void Elements(const CopyPlan& plan, const std::vector<SceneObject*>& objects,
+                       const std::vector<Component*>& comps, std::vector<Target>& out) {
+    out.clear();
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+      out.push_back({objects[k], nullptr});
+      const auto& oe = plan.Objects[k];
+      for (int c = 0; c < oe.ComponentCount; ++c)
+        out.push_back({nullptr, comps[static_cast<std::size_t>(oe.FirstComponent + c)]});
     }
+  }
+
+  SceneObject* TemplateFor(const json& name, const std::string& place) {
+    if (!name.is_string()) Fail(place, "expected a template name");
+    try {
+      return Templates::Get(name.get<std::string>());
+    } catch (const FileError& err) {
+      Fail(place, std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
+    }
+  }
+
+  // Many copies of one template in columns: "pos" (x y z per copy, flat), optional "rot"
+  // and "scale" likewise, and "set": element -> field -> one value per copy.
+  void ReadBatch(const json& e, const std::string& place, std::vector<SceneObject*>& out) {
+    SceneObject* tmpl = TemplateFor(e["batch"], place + "/batch");
+    std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
+    auto count = e.find("count");
+    if (count == e.end() || !count->is_number_unsigned()) Fail(place + "/count", "expected the number of copies");
+    std::size_t n = count->get<std::size_t>();
+    std::int64_t base = IdOf(e);
+    auto column = [&](const char* key, std::size_t width) -> const json* {
+      auto it = e.find(key);
+      if (it == e.end()) return nullptr;
+      if (!it->is_array() || it->size() != n * width)
+        Fail(place + "/" + key, "expected " + std::to_string(n * width) + " numbers");
+      for (const auto& v : *it)
+        if (!v.is_number()) Fail(place + "/" + key, "expected numbers only");
+      return &*it;
+    };
+    const json* pos = column("pos", 3);
+    const json* rot = column("rot", 4);
+    const json* scale = column("scale", 3);
+    struct FieldColumns {
+      std::size_t Element;
+      JsonReader Reader;
+      std::string Place;
+    };
+    std::vector<FieldColumns> sets;
+    std::vector<Target> elements;
+    const std::size_t stride = plan->Objects.size() + plan->Components.size();
+    auto set = e.find("set");
+    if (set != e.end()) {
+      if (!set->is_object()) Fail(place + "/set", "expected an object");
+      for (auto it = set->begin(); it != set->end(); ++it) {
+        std::string sp = place + "/set/" + it.key();
+        std::size_t k = 0;
+        try {
+          k = std::stoul(it.key());
+        } catch (...) {
+          Fail(sp, "expected an element number of the template");
+        }
+        if (k >= stride) Fail(sp, "the template has no element " + it.key());
+        if (!it.value().is_object()) Fail(sp, "expected an object of columns");
+        sets.push_back({k, JsonReader(it.value(), &_fixups, _file, sp), sp});
+      }
+    }
+    std::vector<SceneObject*> objects;
+    std::vector<Component*> comps;
+    for (std::size_t i = 0; i < n; ++i) {
+      SceneObject* o = ObjectCopier::Make(*plan, &objects, &comps);
+      _pending.push_back(o);
+      Elements(*plan, objects, comps, elements);
+      if (base >= 0)
+        for (std::size_t k = 0; k < stride; ++k)
+          Register(base + static_cast<std::int64_t>(i * stride + k), elements[k], place);
+      Node& node = o->GetNode();
+      auto f = [](const json* col, std::size_t at) { return (*col)[at].get<float>(); };
+      glm::vec3 p = pos ? glm::vec3(f(pos, 3 * i), f(pos, 3 * i + 1), f(pos, 3 * i + 2)) : node.LocalPosition();
+      glm::quat q = rot ? glm::quat(f(rot, 4 * i + 3), f(rot, 4 * i), f(rot, 4 * i + 1), f(rot, 4 * i + 2))
+                        : node.LocalRotation();
+      glm::vec3 sc = scale ? glm::vec3(f(scale, 3 * i), f(scale, 3 * i + 1), f(scale, 3 * i + 2)) : node.LocalScale();
+      node.SetLocal(p, q, sc);
+      for (auto& fc : sets) {
+        fc.Reader.SetRow(static_cast<long>(i));
+        const Target& t = elements[fc.Element];
+        if (t.Comp) t.Comp->Fields(fc.Reader);
+        else Fail(fc.Place, "columns are only for component fields");
+      }
+      _pending.pop_back();
+      out.push_back(o);
+    }
+  }
+
+  SceneObject* ReadInstance(const json& e, const json& name, const std::string& place) {
+    SceneObject* tmpl = TemplateFor(name, place + "/template");
     std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
     std::vector<SceneObject*> objects;
     std::vector<Component*> comps;
     SceneObject* o = ObjectCopier::Make(*plan, &objects, &comps);
     _pending.push_back(o);
-    // Ids inside a copy follow the template's order: each object, then its components.
     std::int64_t base = IdOf(e);
     std::vector<Target> elements;
-    elements.reserve(objects.size() + comps.size());
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-      elements.push_back({objects[k], nullptr});
-      const auto& oe = plan->Objects[k];
-      for (int c = 0; c < oe.ComponentCount; ++c)
-        elements.push_back({nullptr, comps[static_cast<std::size_t>(oe.FirstComponent + c)]});
-    }
+    Elements(*plan, objects, comps, elements);
     if (base >= 0)
       for (std::size_t k = 0; k < elements.size(); ++k)
         Register(base + static_cast<std::int64_t>(k), elements[k], place);
@@ -184,9 +283,9 @@ class Loader {
 
   void Resolve() {
     for (const RefFixup& f : _fixups) {
-      auto it = _ids.find(f.Id);
-      if (it == _ids.end()) Fail(f.Place, "dangling reference to id " + std::to_string(f.Id));
-      const Target& t = it->second;
+      const Target* found = Lookup(f.Id);
+      if (!found) Fail(f.Place, "dangling reference to id " + std::to_string(f.Id));
+      const Target& t = *found;
       switch (f.Type) {
         case RefFixup::Kind::Object:
         case RefFixup::Kind::Node: {
@@ -207,7 +306,7 @@ class Loader {
   std::string _file;
   std::vector<SceneObject*> _roots;
   std::vector<SceneObject*> _pending;  // a tree being read, deleted on failure
-  std::unordered_map<std::int64_t, Target> _ids;
+  std::vector<Target> _ids;
   std::vector<RefFixup> _fixups;
 };
 
@@ -325,12 +424,101 @@ class Saver {
       }
       j["components"] = std::move(comps);
     }
-    if (o->GetNode().ChildCount() > 0) {
-      json ch = json::array();
-      for (Node* n : o->GetNode().Children()) ch.push_back(WriteObject(n->Object()));
-      j["children"] = std::move(ch);
-    }
+    if (o->GetNode().ChildCount() > 0) j["children"] = WriteChildren(o);
     return j;
+  }
+
+  // Runs of sibling copies of one template become batches: far smaller and faster to read.
+  static constexpr std::size_t BatchMin = 8;
+
+  json WriteChildren(const SceneObject* o) {
+    json ch = json::array();
+    const auto& kids = o->GetNode().Children();
+    for (std::size_t i = 0; i < kids.size();) {
+      const SceneObject* t = TemplateOf(kids[i]->Object());
+      std::size_t j = i + 1;
+      if (t && Batchable(kids[i]->Object(), t))
+        while (j < kids.size() && TemplateOf(kids[j]->Object()) == t && Batchable(kids[j]->Object(), t)) ++j;
+      if (t && j - i >= BatchMin) ch.push_back(WriteBatch(kids, i, j, t));
+      else
+        for (std::size_t k = i; k < j; ++k) ch.push_back(WriteObject(kids[k]->Object()));
+      i = j;
+    }
+    return ch;
+  }
+
+  // A copy fits a batch when only its root's placement and its components' fields differ.
+  static bool Batchable(const SceneObject* o, const SceneObject* t) {
+    json d = Diff(AllProps(o), AllProps(t));
+    for (auto it = d.begin(); it != d.end(); ++it)
+      if (it.key() != "pos" && it.key() != "rot" && it.key() != "scale") return false;
+    std::vector<const SceneObject*> a, b;
+    CollectObjects(o, a);
+    CollectObjects(t, b);
+    for (std::size_t k = 1; k < a.size(); ++k)
+      if (!Diff(AllProps(a[k]), AllProps(b[k])).empty()) return false;
+    return true;
+  }
+
+  json WriteBatch(const std::vector<Node*>& kids, std::size_t from, std::size_t to, const SceneObject* t) {
+    std::vector<const void*> theirs;
+    Flatten(t, theirs);
+    const std::size_t stride = theirs.size();
+    const std::size_t n = to - from;
+    std::int64_t base = _ids.Find(kids[from]->Object());
+    json j = {{"batch", t->TemplateName()}, {"id", base}, {"count", n}};
+    json pos = json::array(), rot = json::array(), scale = json::array();
+    bool anyRot = false, anyScale = false;
+    // Per element, per field: the value of every copy; a field joins once any copy differs.
+    std::vector<std::vector<json>> fields(stride);
+    std::vector<json> differs(stride, json::object());
+    for (std::size_t i = 0; i < n; ++i) {
+      const SceneObject* o = kids[from + i]->Object();
+      json props = AllProps(o);
+      for (auto& v : props["pos"]) pos.push_back(v);
+      for (auto& v : props["rot"]) rot.push_back(v);
+      for (auto& v : props["scale"]) scale.push_back(v);
+      anyRot |= o->GetNode().LocalRotation() != t->GetNode().LocalRotation();
+      anyScale |= o->GetNode().LocalScale() != t->GetNode().LocalScale();
+      std::vector<const void*> mine;
+      Flatten(o, mine);
+      RefIds shifted;
+      std::int64_t own = base + static_cast<std::int64_t>(i * stride);
+      for (std::size_t k = 0; k < theirs.size(); ++k) shifted.Ids[theirs[k]] = own + static_cast<std::int64_t>(k);
+      for (std::size_t k = 0; k < stride; ++k) {
+        if (static_cast<const SceneObject*>(theirs[0]) == theirs[k]) continue;
+        if (!IsComponent(t, theirs[k])) continue;
+        json now = Fields(const_cast<Component*>(static_cast<const Component*>(mine[k])), _ids);
+        json was = Fields(const_cast<Component*>(static_cast<const Component*>(theirs[k])), shifted);
+        json d = Diff(now, was);
+        for (auto it = d.begin(); it != d.end(); ++it) differs[k][it.key()] = true;
+        fields[k].push_back(std::move(now));
+      }
+    }
+    j["pos"] = std::move(pos);
+    if (anyRot) j["rot"] = std::move(rot);
+    if (anyScale) j["scale"] = std::move(scale);
+    json set = json::object();
+    for (std::size_t k = 0; k < stride; ++k) {
+      if (differs[k].empty()) continue;
+      json cols = json::object();
+      for (auto it = differs[k].begin(); it != differs[k].end(); ++it) {
+        json col = json::array();
+        for (const json& f : fields[k]) col.push_back(f[it.key()]);
+        cols[it.key()] = std::move(col);
+      }
+      set[std::to_string(k)] = std::move(cols);
+    }
+    if (!set.empty()) j["set"] = std::move(set);
+    return j;
+  }
+
+  static bool IsComponent(const SceneObject* root, const void* p) {
+    std::vector<const SceneObject*> objs;
+    CollectObjects(root, objs);
+    for (const SceneObject* o : objs)
+      if (o == p) return false;
+    return true;
   }
 
   json WriteInstance(const SceneObject* o, const SceneObject* t) {

@@ -117,6 +117,43 @@ TEST_F(SceneFiles, RoundTripKeepsObjectsFieldsAndReferences) {
   for (SceneObject* o : back) Scene::DeleteDetached(o);
 }
 
+TEST_F(SceneFiles, RunsOfCopiesStoreAsColumnsAndReadBack) {
+  MakePairTemplate();
+  SceneObject* root = Scene::CreateDetached("Field");
+  SceneObject* tmpl = Templates::Get("Pair");
+  const int n = 20;
+  for (int i = 0; i < n; ++i) {
+    SceneObject* c = ObjectCopier::Make(*Templates::PlanFor(*tmpl));
+    c->GetNode().SetParent(&root->GetNode(), false);
+    c->GetNode().SetLocalPosition({i * 0.2f, -0.5f, 3});
+    if (i % 3 == 0) c->GetComponent<Recorder>()->Number = i;
+  }
+  // A copy with a renamed root cannot join the columns and is stored on its own.
+  SceneObject* odd = ObjectCopier::Make(*Templates::PlanFor(*tmpl));
+  odd->SetName("Odd");
+  odd->GetNode().SetParent(&root->GetNode(), false);
+  json doc = SceneFile::ToJson({root});
+  const json& kids = doc["objects"][0]["children"];
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_EQ(kids[0]["batch"], "Pair");
+  EXPECT_EQ(kids[0]["count"], n);
+  EXPECT_EQ(kids[0]["set"]["1"]["Number"].size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(kids[1]["template"], "Pair");
+  Scene::DeleteDetached(root);
+
+  auto back = SceneFile::FromJson(doc, "mem.json");
+  ASSERT_EQ(back[0]->GetNode().ChildCount(), static_cast<std::size_t>(n + 1));
+  for (int i = 0; i < n; ++i) {
+    SceneObject* c = back[0]->GetNode().Child(static_cast<std::size_t>(i))->Object();
+    EXPECT_FLOAT_EQ(c->GetNode().LocalPosition().x, i * 0.2f);
+    auto* r = c->GetComponent<Recorder>();
+    EXPECT_EQ(r->Number, i % 3 == 0 ? i : 0);
+    EXPECT_EQ(r->Friend, c->GetNode().Child(0)->Object()->GetComponent<Recorder>());
+  }
+  EXPECT_EQ(back[0]->GetNode().Child(static_cast<std::size_t>(n))->Object()->Name(), "Odd");
+  for (SceneObject* o : back) Scene::DeleteDetached(o);
+}
+
 TEST_F(SceneFiles, MissingFieldsKeepDefaults) {
   json doc = json::parse(R"({"objects":[{"id":1,"name":"a","components":[{"id":2,"type":"Idle","fields":{}}]}]})");
   auto roots = SceneFile::FromJson(doc, "mem.json");
@@ -135,6 +172,7 @@ struct BrokenCase {
 class BrokenFiles : public SceneFiles, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenFiles, NameTheFileAndThePlace) {
+  MakePairTemplate();
   std::string path = TempPath("broken.json");
   ASSERT_TRUE(FileSystem::WriteTextAtomic(path, GetParam().Text));
   try {
@@ -163,7 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "/objects/0/components/0/fields/Others/1"},
         BrokenCase{"twice the id", R"({"objects":[{"id":1},{"id":1}]})", "id 1 is used twice"},
         BrokenCase{"missing template", R"({"objects":[{"id":1,"template":"NoSuchThing"}]})", "/objects/0/template"},
-        BrokenCase{"bad layer", R"({"objects":[{"id":1,"layer":40}]})", "layer must be 0..31"}),
+        BrokenCase{"bad layer", R"({"objects":[{"id":1,"layer":40}]})", "layer must be 0..31"},
+        BrokenCase{"short column", R"({"objects":[{"id":1,"batch":"Pair","count":2,"pos":[0,0,0]}]})",
+                   "/objects/0/pos: expected 6 numbers"}),
     [](const auto& info) {
       std::string s = info.param.Label;
       for (char& ch : s)

@@ -1,5 +1,7 @@
 #include "platform/core/Curve.hpp"
 
+#include "platform/core/FileSystem.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -112,12 +114,10 @@ std::size_t Curve::AddKey(float time, float value, float inTangent, float outTan
 const std::vector<Keyframe>& Curve::Keys() const { return _keys; }
 
 Curve Curve::LoadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw FileError(path, "cannot be opened");
-  }
+  auto text = FileSystem::ReadText(path);
+  if (!text) throw FileError(path, "cannot be opened");
   try {
-    return nlohmann::json::parse(in).get<Curve>();
+    return nlohmann::json::parse(*text).get<Curve>();
   } catch (const nlohmann::json::exception& e) {
     throw FileError(path, e.what());
   } catch (const std::runtime_error& e) {
@@ -126,34 +126,10 @@ Curve Curve::LoadFile(const std::string& path) {
 }
 
 bool Curve::SaveFile(const std::string& path) const {
-  // Written beside the target and renamed over it, so a failed write leaves the old file whole.
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      return false;
-    }
-    out << "{\n  \"keys\": [";
-    for (std::size_t i = 0; i < _keys.size(); ++i) {
-      out << (i == 0 ? "\n    " : ",\n    ") << KeyToJson(_keys[i]).dump();
-    }
-    out << (_keys.empty() ? "]\n}\n" : "\n  ]\n}\n");
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return false;
-  }
-  return true;
+  std::string out = "{\n  \"keys\": [";
+  for (std::size_t i = 0; i < _keys.size(); ++i) out += (i == 0 ? "\n    " : ",\n    ") + KeyToJson(_keys[i]).dump();
+  out += _keys.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return FileSystem::WriteTextAtomic(path, out);
 }
 
 void to_json(nlohmann::json& j, const Curve& curve) {

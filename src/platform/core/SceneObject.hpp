@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Component.hpp"
+#include "platform/core/ComponentRegistry.hpp"
 #include "platform/core/Node.hpp"
 
 namespace qr {
@@ -39,6 +40,9 @@ class SceneObject {
   // Adds a component; its creation step runs at once when the object is active in play.
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
+    // Classes made in code can then be copied and saved like those named in files.
+    if constexpr (std::is_default_constructible_v<T>)
+      if (!ComponentRegistry::IsRegistered(T::StaticTypeName)) ComponentRegistry::Register<T>();
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     InitComponentHooks<T>(c.get());
     T* raw = c.get();

@@ -829,7 +829,7 @@ TEST_F(CurveFileTest, JsonAndFileRoundTripsAreExact) {
   ASSERT_TRUE(Curve().SaveFile(path));
   EXPECT_TRUE(Curve::LoadFile(path).Keys().empty());
 
-  EXPECT_FALSE(curve.SaveFile((_dir / "missing" / "x.json").string()));
+  EXPECT_FALSE(curve.SaveFile((_dir / "awkward.json" / "x.json").string()));  // a file stands where the folder would be
 }
 
 TEST_F(CurveFileTest, LoadsADesignerFile) {

@@ -41,7 +41,7 @@ class Loader {
   }
 
  private:
-  void Fail(const std::string& place, const std::string& what) { throw FileError(_file, place, what); }
+  [[noreturn]] void Fail(const std::string& place, const std::string& what) { throw FileError(_file, place, what); }
 
   // Ids are dense in written files, so a plain table indexed by id serves.
   static constexpr std::int64_t MaxId = 1 << 24;

@@ -22,6 +22,11 @@ class GraphicsContext {
   bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
   // True for OpenGL ES contexts (shader prefix).
   virtual bool IsEs() const = 0;
+  // The context drawing happens in, or nullptr.
+  static GraphicsContext* Current() { return _current; }
+
+ protected:
+  static inline GraphicsContext* _current = nullptr;
 };
 
 struct WindowOptions {

@@ -33,10 +33,16 @@ class RenderSystem {
   static void Uninstall();
   // Draws one frame of width x height pixels into the bound frame buffer.
   static void Draw(int width, int height);
+  // Draws into the current context (Window or OffscreenContext) at its size.
+  static void DrawCurrent();
   // Layers drawn after the 3D scene (the overlay, editor drawings), in order of adding.
   using OverlayFn = std::function<void(int width, int height)>;
   static int AddOverlay(OverlayFn fn, int order = 0);
   static void RemoveOverlay(int id);
+  // Layers drawn inside the 3D scene after opaque surfaces (world canvases), given the
+  // camera's view-projection; removed with RemoveOverlay.
+  using WorldLayerFn = std::function<void(const glm::mat4& viewProjection)>;
+  static int AddWorldLayer(WorldLayerFn fn);
   // Whether Draw runs at the Draw stage (off by default: headless runs without pictures).
   static void SetDrawing(bool on) { _drawing = on; }
   static bool Drawing() { return _drawing; }
@@ -54,8 +60,10 @@ class RenderSystem {
   static void UnregisterParticles(ParticleEffect* p, int index);
   static std::size_t RendererCount();
 
-  // Frees every GL object (before the context goes).
+  // Frees every GL object (before the context goes), also those of the layers that added a
+  // release function.
   static void ReleaseGpu();
+  static void AddGpuRelease(std::function<void()> fn);
 
  private:
   static inline bool _drawing = false;

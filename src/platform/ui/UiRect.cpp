@@ -26,7 +26,9 @@ void UiRect::CanvasRect(glm::vec2& min, glm::vec2& max) const {
   if (parent) {
     parent->CanvasRect(pmin, pmax);
   } else if (!own) {
-    pmax = Canvas::ScreenCanvasSize();
+    Canvas* canvas = GetCanvas();
+    // A world canvas has no display to fill: elements are placed around its node.
+    if (!canvas || !canvas->WorldSpace) pmax = Canvas::ScreenCanvasSize();
   }
   glm::vec2 psize = pmax - pmin;
   glm::vec2 a0 = pmin + AnchorMin * psize;

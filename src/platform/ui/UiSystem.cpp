@@ -15,6 +15,7 @@ namespace qr {
 namespace {
 std::vector<Canvas*> g_canvases;
 int g_overlay = -1;
+int g_world = -1;
 struct Pressed {
   int Finger;
   Button* Target;
@@ -90,12 +91,14 @@ void UiSystem::Release(int finger, const glm::vec2& pixel) {
 void UiSystem::Install() {
   if (g_overlay >= 0) return;
   g_overlay = RenderSystem::AddOverlay([](int w, int h) { DrawScreen(w, h); }, 100);
+  g_world = RenderSystem::AddWorldLayer([](const glm::mat4& vp) { DrawWorld(vp); });
 }
 
 void UiSystem::Uninstall() {
   if (g_overlay < 0) return;
   RenderSystem::RemoveOverlay(g_overlay);
-  g_overlay = -1;
+  RenderSystem::RemoveOverlay(g_world);
+  g_overlay = g_world = -1;
   g_pressed.clear();
 }
 

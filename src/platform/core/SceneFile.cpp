@@ -163,6 +163,15 @@ class Loader {
     }
   }
 
+  // The key of a "set" entry: an element number of the template, below count.
+  std::size_t ElementNumber(const std::string& key, std::size_t count, const std::string& place) {
+    if (key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string::npos)
+      Fail(place, "expected an element number of the template");
+    std::size_t k = std::stoul(key);
+    if (k >= count) Fail(place, "the template has no element " + key);
+    return k;
+  }
+
   SceneObject* TemplateFor(const json& name, const std::string& place) {
     if (!name.is_string()) Fail(place, "expected a template name");
     try {
@@ -206,13 +215,7 @@ class Loader {
       if (!set->is_object()) Fail(place + "/set", "expected an object");
       for (auto it = set->begin(); it != set->end(); ++it) {
         std::string sp = place + "/set/" + it.key();
-        std::size_t k = 0;
-        try {
-          k = std::stoul(it.key());
-        } catch (...) {
-          Fail(sp, "expected an element number of the template");
-        }
-        if (k >= stride) Fail(sp, "the template has no element " + it.key());
+        std::size_t k = ElementNumber(it.key(), stride, sp);
         if (!it.value().is_object()) Fail(sp, "expected an object of columns");
         sets.push_back({k, JsonReader(it.value(), &_fixups, _file, sp), sp});
       }
@@ -263,13 +266,7 @@ class Loader {
       if (!set->is_object()) Fail(place + "/set", "expected an object");
       for (auto it = set->begin(); it != set->end(); ++it) {
         std::string sp = place + "/set/" + it.key();
-        std::size_t k = 0;
-        try {
-          k = std::stoul(it.key());
-        } catch (...) {
-          Fail(sp, "expected an element number of the template");
-        }
-        if (k >= elements.size()) Fail(sp, "the template has no element " + it.key());
+        std::size_t k = ElementNumber(it.key(), elements.size(), sp);
         if (elements[k].Comp) ReadFields(it.value(), elements[k].Comp, sp);
         else {
           if (!it.value().is_object()) Fail(sp, "expected an object");

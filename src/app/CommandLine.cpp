@@ -35,6 +35,9 @@ std::string GameUsage() {
          "  --data-dir DIR      keep the save file and analytics in DIR\n"
          "                      (default: $XDG_DATA_HOME/quarry-rally or ~/.local/share/quarry-rally)\n"
          "  --seed N            seed the shared random generator with N at start\n"
+         "  --level-mode N      0: play from the saved progress (default); N > 0: test level N,\n"
+         "                      progress in memory only; N < 0: reset the saved progress to 1\n"
+         "                      at every level load\n"
          "  --content DIR       read the game's content from DIR\n"
          "  --build-list FILE   read the scene build list from FILE\n"
          "  --verbose           print the debug log on standard error\n"
@@ -69,6 +72,11 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
       int seed = 0;
       if (!ToInt(v, seed)) r.Error = "--seed needs a whole number, got \"" + v + "\"";
       else o.Seed = seed;
+    } else if (a == "--level-mode") {
+      if (!value(v)) return r;
+      int mode = 0;
+      if (!ToInt(v, mode)) r.Error = "--level-mode needs a whole number, got \"" + v + "\"";
+      else o.LevelMode = mode;
     } else if (a == "--data-dir") {
       if (!value(o.DataDir)) return r;
     } else if (a == "--content") {

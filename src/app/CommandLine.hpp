@@ -15,6 +15,7 @@ struct GameOptions {
   std::string ContentDir;  // content folder override
   std::string BuildList;   // build list override
   std::optional<int> Seed;
+  std::optional<int> LevelMode;  // launch mode of the level manager (scene's own when absent)
   bool Verbose = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/analytics/Analytics.hpp"
+#include "platform/analytics/NdjsonFileSink.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
 #include "platform/core/Engine.hpp"
@@ -10,6 +12,8 @@
 #include "platform/core/Random.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/Time.hpp"
+#include "progression/LevelManager.hpp"
+#include "progression/ProgressionComponents.hpp"
 
 #ifndef QR_DEFAULT_CONTENT_DIR
 #define QR_DEFAULT_CONTENT_DIR "content"
@@ -20,7 +24,10 @@
 
 namespace qr {
 
-void RegisterAllComponents() { RegisterCoreComponents(); }
+void RegisterAllComponents() {
+  RegisterCoreComponents();
+  RegisterProgressionComponents();
+}
 
 int RunGame(const GameOptions& options) {
   Log::SetVerbose(options.Verbose);
@@ -37,6 +44,15 @@ int RunGame(const GameOptions& options) {
     std::fprintf(stderr, "quarry-rally: the build list %s names no scenes\n", buildList.c_str());
     return 1;
   }
+  // Level numbers past the last scene are drawn from scenes 2 and above: that range must exist.
+  if (SceneManager::SceneCount() < LevelManager::MinimumSceneCount) {
+    std::fprintf(stderr, "quarry-rally: the build list %s names %d scenes; the game needs scene 0 and at least two levels\n",
+                 buildList.c_str(), SceneManager::SceneCount());
+    return 1;
+  }
+  LevelManager::LaunchModeOverride = options.LevelMode;
+  Analytics::Create(std::make_unique<NdjsonFileSink>(
+      FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
   SceneManager::LoadSceneNow(0);
 
   // Until the window exists every run steps at the headless frame time.
@@ -50,6 +66,7 @@ int RunGame(const GameOptions& options) {
     ++frames;
   }
   Engine::Shutdown();
+  Analytics::Destroy();
   return 0;
 }
 

@@ -1,0 +1,55 @@
+#include "progression/LevelManager.hpp"
+
+#include "platform/core/Random.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/core/SceneManager.hpp"
+#include "progression/SaveMaster.hpp"
+
+namespace qr {
+
+void LevelManager::Awake() {
+  _instance = this;
+  if (LaunchModeOverride) _level = *LaunchModeOverride;
+  Scene::MarkPersistent(Object());
+  SaveMaster::LoadData();
+}
+
+void LevelManager::Start() {
+  if (_level <= 0) _currentLevel = SaveMaster::SaveFile().CurrentLevel + 1;
+  else _currentTestLevel = _level;
+  LoadLevel();
+}
+
+void LevelManager::OnDestroy() {
+  if (_instance == this) _instance = nullptr;
+}
+
+void LevelManager::LoadLevel() {
+  if (_level < 0) {
+    SaveMaster::SaveFile().CurrentLevel = 1;
+    SaveMaster::SaveData();
+  }
+  const int number = _level < 1 ? _currentLevel : _currentTestLevel;
+  SceneManager::LoadScene(SelectLevel(number));
+}
+
+void LevelManager::SaveProgress() {
+  if (_level <= 0) {
+    SaveMaster::SaveFile().CurrentLevel = _currentLevel;
+    ++_currentLevel;
+    SaveMaster::SaveData();
+  } else {
+    ++_currentTestLevel;
+  }
+}
+
+int LevelManager::SelectLevel(int number) const {
+  const int count = SceneManager::SceneCount();
+  if (number <= count - 1) return number;
+  // The generator keeps this state, so the level that follows draws from the same seed too.
+  // Scene 1, the first level, is never replayed.
+  Random::InitState(number - count + 1);
+  return Random::Range(2, count);
+}
+
+}  // namespace qr

@@ -1,0 +1,12 @@
+#include "progression/Pifagor.hpp"
+
+namespace qr {
+
+int Pifagor::GetVisualStoneCount(int inputStone) {
+  // Single precision on purpose: shown counts must match the float arithmetic of the labels.
+  const int stones = static_cast<int>(static_cast<float>(inputStone) * 0.25f);
+  if (inputStone >= 1 && stones == 0) return 1;
+  return stones;
+}
+
+}  // namespace qr

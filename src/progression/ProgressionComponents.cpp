@@ -1,0 +1,14 @@
+#include "progression/ProgressionComponents.hpp"
+
+#include "platform/core/ComponentRegistry.hpp"
+#include "progression/LevelManager.hpp"
+#include "progression/LevelMaster.hpp"
+
+namespace qr {
+
+void RegisterProgressionComponents() {
+  ComponentRegistry::Register<LevelManager>();
+  ComponentRegistry::Register<LevelMaster>();
+}
+
+}  // namespace qr

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.hpp"
+
+namespace qr::test {
+namespace {
+
+TEST(CommandLine, LevelModeTakesAnyWholeNumberAndIsAbsentByDefault) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<int> mode;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{"--level-mode", "0"}, 0},
+      {{"--level-mode", "7"}, 7},
+      {{"--level-mode", "-1"}, -1},
+      {{"--headless", "--level-mode", "3", "--frames", "5"}, 3},
+  };
+  for (const Case& c : cases) {
+    ParseResult r = ParseGameOptions(c.args);
+    EXPECT_EQ(r.Error, "");
+    EXPECT_EQ(r.Options.LevelMode, c.mode);
+  }
+}
+
+TEST(CommandLine, LevelModeRefusesWhatIsNotAWholeNumber) {
+  const std::vector<std::string> bad[] = {
+      {"--level-mode"}, {"--level-mode", ""}, {"--level-mode", "two"}, {"--level-mode", "1.5"},
+      {"--level-mode", "99999999999"},
+  };
+  for (const auto& args : bad) EXPECT_NE(ParseGameOptions(args).Error, "") << args.back();
+}
+
+TEST(CommandLine, UsageNamesTheLevelMode) { EXPECT_NE(GameUsage().find("--level-mode N"), std::string::npos); }
+
+}  // namespace
+}  // namespace qr::test

@@ -1,50 +1,867 @@
 #include "platform/physics/PhysicsWorld.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/Engine.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/core/Time.hpp"
+#include "platform/physics/BodyState.hpp"
+#include "platform/physics/BoxCollider.hpp"
+#include "platform/physics/BulletConvert.hpp"
+#include "platform/physics/CapsuleCollider.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/ColliderState.hpp"
+#include "platform/physics/ContactTracker.hpp"
+#include "platform/physics/PhysicsLayers.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/physics/ShapeCache.hpp"
+#include "platform/physics/SphereCollider.hpp"
+
 namespace qr {
 
-struct PhysicsWorld::Impl {
-  glm::vec3 Gravity{0.0f, -9.81f, 0.0f};
-};
+using bullet::Same;
+using bullet::ToBt;
+using bullet::ToGlm;
 
 namespace {
-std::unique_ptr<PhysicsWorld>& Slot() {
-  static std::unique_ptr<PhysicsWorld> world;
-  return world;
+
+// What a collision object stands for, in its user index.
+constexpr int KindCollider = 1;
+constexpr int KindBody = 2;
+
+// Solid contacts count from this separation down; Bullet keeps points a little apart too.
+constexpr btScalar ContactSlop = 0.005f;
+// A burst of new static colliders this large (a scene load) settles the broadphase at once.
+constexpr int SettleAfter = 2048;
+// Rays of unbounded length stop here.
+constexpr float LongestRay = 1.0e5f;
+
+PhysicsWorld* g_world = nullptr;
+
+std::uint32_t LayerBit(int layer) { return (layer >= 0 && layer < 32) ? (1u << layer) : 0u; }
+
+struct Side {
+  bool Static = false;
+  bool Trigger = false;
+  bool Dynamic = false;
+  const BodyState* Body = nullptr;
+};
+
+Side Describe(const btCollisionObject* o) {
+  Side s;
+  if (o->getUserIndex() == KindCollider) {
+    auto* c = static_cast<const ColliderState*>(o->getUserPointer());
+    s.Static = c->Body == nullptr;
+    s.Trigger = c->BuiltTrigger;
+    s.Body = c->Body;
+  } else if (o->getUserIndex() == KindBody) {
+    auto* b = static_cast<const BodyState*>(o->getUserPointer());
+    s.Body = b;
+    s.Dynamic = !b->BuiltKinematic;
+  }
+  return s;
 }
+
+// Which pairs the broadphase keeps: the layer matrix (group and mask bits), then the rules
+// that spare the narrowphase pairs nothing would come of.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    Side a = Describe(static_cast<const btCollisionObject*>(p0->m_clientObject));
+    Side b = Describe(static_cast<const btCollisionObject*>(p1->m_clientObject));
+    if (a.Static && b.Static) return false;
+    if (a.Body && a.Body == b.Body) return false;
+    const std::uint32_t only = PhysicsLayers::TriggersOnlyMask();
+    if ((p0->m_collisionFilterGroup & only) && !b.Trigger) return false;
+    if ((p1->m_collisionFilterGroup & only) && !a.Trigger) return false;
+    // Two solids meet only when one of them is pushed around by the simulation.
+    if (!a.Trigger && !b.Trigger && !a.Dynamic && !b.Dynamic) return false;
+    return true;
+  }
+};
+
+// Drops every pair of which one side is switched off (group bits cleared).
+struct ParkedPairs : btOverlapCallback {
+  bool processOverlap(btBroadphasePair& p) override {
+    return p.m_pProxy0->m_collisionFilterGroup == 0 || p.m_pProxy1->m_collisionFilterGroup == 0;
+  }
+};
+
+// Drops every pair the filter would no longer make (after the layer table changed).
+struct FilteredPairs : btOverlapCallback {
+  const PairFilter* Filter;
+  bool processOverlap(btBroadphasePair& p) override {
+    return !Filter->needBroadphaseCollision(p.m_pProxy0, p.m_pProxy1);
+  }
+};
+
+bool Overlap(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+  return Intersect(static_cast<btDbvtProxy*>(a)->leaf->volume, static_cast<btDbvtProxy*>(b)->leaf->volume);
+}
+
+bool Near(const btTransform& a, const btTransform& b) {
+  const btScalar eps = 1e-5f;
+  if ((a.getOrigin() - b.getOrigin()).length2() > eps * eps) return false;
+  btQuaternion qa = a.getRotation(), qb = b.getRotation();
+  return std::fabs(std::fabs(qa.dot(qb)) - 1.0f) < eps;
+}
+
 }  // namespace
+
+struct PhysicsWorld::Impl {
+  std::unique_ptr<btDefaultCollisionConfiguration> Config;
+  std::unique_ptr<btCollisionDispatcher> Dispatcher;
+  std::unique_ptr<btDbvtBroadphase> Broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> Solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> World;
+  PairFilter Filter;
+  ShapeCache Shapes;
+  ContactTracker Contacts;
+  glm::vec3 Gravity{0.0f, -9.81f, 0.0f};
+
+  std::vector<ColliderState*> PendingColliders;
+  std::vector<BodyState*> PendingBodies;
+  std::vector<BodyState*> Bodies;  // registered, in registration order
+  std::vector<std::unique_ptr<ColliderState>> Graveyard;
+  std::vector<ColliderState*> Unparked;
+  std::vector<Node*> Moved;
+  bool PurgeParked = false;
+  bool EverAdded = false;
+  int AddedSinceSettle = 0;
+  std::uint32_t NextId = 0;
+  std::int64_t Steps = 0;
+  unsigned LayerRevision = 0;
+  Engine::HookId Hook = -1;
+  bool InSync = false;
+
+  Impl() { MakeWorld(); }
+  ~Impl() { DropWorld(); }
+
+  void MakeWorld() {
+    Config = std::make_unique<btDefaultCollisionConfiguration>();
+    Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
+    Broadphase = std::make_unique<btDbvtBroadphase>();
+    Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    World = std::make_unique<btDiscreteDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get());
+    // Static colliders sleep; their bounds change only when we move them.
+    World->setForceUpdateAllAabbs(false);
+    World->setGravity(ToBt(Gravity));
+    World->getPairCache()->setOverlapFilterCallback(&Filter);
+    Contacts.Clear();
+    EverAdded = false;
+    AddedSinceSettle = 0;
+    LayerRevision = PhysicsLayers::Revision();
+  }
+
+  void DropWorld() {
+    World.reset();
+    Solver.reset();
+    Broadphase.reset();
+    Dispatcher.reset();
+    Config.reset();
+  }
+
+  // A world that has emptied starts again from scratch, so that a run repeated after a
+  // shutdown or a scene load meets exactly the same broadphase and solver state.
+  void RenewIfEmpty() {
+    if (!EverAdded || World->getNumCollisionObjects() != 0 || !Bodies.empty()) return;
+    DropWorld();
+    MakeWorld();
+  }
+
+  void EnsureHook() {
+    if (Hook >= 0 && Engine::HasHook(Hook)) return;
+    Hook = Engine::AddHook(FrameStage::FixedStep, [] {
+      if (g_world) g_world->Step(Time::FixedDeltaTime());
+    });
+  }
+
+  void Queue(ColliderState* s) {
+    if (s->Queued) return;
+    s->Queued = true;
+    PendingColliders.push_back(s);
+  }
+  void Queue(BodyState* b) {
+    if (b->Queued) return;
+    b->Queued = true;
+    PendingBodies.push_back(b);
+  }
+
+  static BodyState* FindBody(const Collider& c) {
+    for (const SceneObject* o = c.Object(); o; o = o->Parent())
+      if (RigidBody* rb = o->GetComponent<RigidBody>(); rb && rb->_state) return rb->_state;
+    return nullptr;
+  }
+
+  static btTransform Placement(const Collider& c) {
+    const Node& n = c.GetNode();
+    return ToBt(n.TransformPoint(c.Center()), n.Rotation());
+  }
+  static btTransform Placement(const RigidBody& b) {
+    const Node& n = b.GetNode();
+    return ToBt(n.Position(), n.Rotation());
+  }
+
+  btCollisionShape* ShapeFor(const Collider& c) {
+    glm::vec3 s = glm::abs(c.GetNode().LossyScale());
+    switch (c.Kind()) {
+      case Collider::ShapeKind::Box: {
+        glm::vec3 h = 0.5f * static_cast<const BoxCollider&>(c).Size() * s;
+        return Shapes.Box(ToBt(glm::abs(h)));
+      }
+      case Collider::ShapeKind::Sphere:
+        return Shapes.Sphere(std::fabs(static_cast<const SphereCollider&>(c).Radius()) * std::max({s.x, s.y, s.z}));
+      case Collider::ShapeKind::Capsule: {
+        const auto& cap = static_cast<const CapsuleCollider&>(c);
+        int axis = cap.Direction();
+        float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+        float r = std::fabs(cap.Radius()) * across;
+        float h = std::fabs(cap.Height()) * s[axis];
+        return Shapes.Capsule(r, std::max(0.0f, h - 2.0f * r), axis);
+      }
+    }
+    return Shapes.Point();
+  }
+
+  // ---- colliders -------------------------------------------------------------------------
+
+  void AddStatic(ColliderState* s) {
+    auto* o = new btCollisionObject();
+    o->setCollisionShape(s->Shape);
+    o->setWorldTransform(s->World);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (s->BuiltTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(flags);
+    o->setUserIndex(KindCollider);
+    o->setUserPointer(s);
+    o->forceActivationState(ISLAND_SLEEPING);
+    s->Object = o;
+    World->addCollisionObject(o, static_cast<int>(LayerBit(s->Layer)), static_cast<int>(PhysicsLayers::CollisionMask(s->Layer)));
+    EverAdded = true;
+    ++AddedSinceSettle;
+  }
+
+  void AddBodyTrigger(ColliderState* s, const btTransform& bodyPlace) {
+    auto* o = new btCollisionObject();
+    o->setCollisionShape(s->Shape);
+    o->setWorldTransform(bodyPlace * s->Local);
+    o->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    o->setUserIndex(KindCollider);
+    o->setUserPointer(s);
+    o->forceActivationState(DISABLE_DEACTIVATION);
+    s->Object = o;
+    World->addCollisionObject(o, static_cast<int>(LayerBit(s->Layer)), static_cast<int>(PhysicsLayers::CollisionMask(s->Layer)));
+    EverAdded = true;
+  }
+
+  void RemoveObject(ColliderState* s) {
+    if (!s->Object) return;
+    World->removeCollisionObject(s->Object);
+    delete s->Object;
+    s->Object = nullptr;
+  }
+
+  void RemoveFully(ColliderState* s) {
+    if (!s->InWorld) return;
+    if (BodyState* b = s->Body) {
+      if (s->BuiltTrigger) {
+        std::erase(b->Triggers, s);
+        RemoveObject(s);
+      } else {
+        std::erase(b->Members, s);
+        s->ChildIndex = -1;
+        b->NeedsRebuild = true;
+        Queue(b);
+      }
+      s->Body = nullptr;
+    } else {
+      RemoveObject(s);
+    }
+    s->InWorld = false;
+    s->Parked = false;
+  }
+
+  // Switching a static collider off keeps it in the broadphase with no filter bits: far
+  // cheaper than taking it out and putting it back, which a field does by the hundred.
+  void Park(ColliderState* s) {
+    btBroadphaseProxy* p = s->Object->getBroadphaseHandle();
+    p->m_collisionFilterGroup = 0;
+    p->m_collisionFilterMask = 0;
+    s->Parked = true;
+    PurgeParked = true;
+  }
+
+  void Unpark(ColliderState* s) {
+    btBroadphaseProxy* p = s->Object->getBroadphaseHandle();
+    p->m_collisionFilterGroup = static_cast<int>(LayerBit(s->Layer));
+    p->m_collisionFilterMask = static_cast<int>(PhysicsLayers::CollisionMask(s->Layer));
+    s->Parked = false;
+    UpdateStatic(s);
+    Unparked.push_back(s);
+  }
+
+  // The broadphase finds new pairs only when a bound moves, so a collider switched back on
+  // in place asks the moving objects (few) for its pairs itself.
+  void PairUnparked() {
+    if (Unparked.empty()) return;
+    btOverlappingPairCache* cache = World->getPairCache();
+    for (BodyState* b : Bodies) {
+      if (!b->InWorld) continue;
+      btBroadphaseProxy* bp = b->Body->getBroadphaseHandle();
+      for (ColliderState* s : Unparked) {
+        if (s->Parked || !s->Object) continue;
+        btBroadphaseProxy* sp = s->Object->getBroadphaseHandle();
+        if (Overlap(bp, sp)) cache->addOverlappingPair(bp, sp);
+        for (ColliderState* t : b->Triggers) {
+          if (!t->Object) continue;
+          btBroadphaseProxy* tp = t->Object->getBroadphaseHandle();
+          if (Overlap(tp, sp)) cache->addOverlappingPair(tp, sp);
+        }
+      }
+    }
+    Unparked.clear();
+  }
+
+  void UpdateStatic(ColliderState* s) {
+    const Collider& c = *s->Owner;
+    btCollisionShape* shape = ShapeFor(c);
+    btTransform t = Placement(c);
+    bool reshaped = shape != s->Shape;
+    if (reshaped) {
+      s->Shape = shape;
+      s->Object->setCollisionShape(shape);
+      // Pair algorithms were made for the old shape.
+      World->getPairCache()->cleanProxyFromPairs(s->Object->getBroadphaseHandle(), Dispatcher.get());
+    }
+    if (reshaped || !Same(t, s->World)) {
+      s->World = t;
+      s->Object->setWorldTransform(t);
+      World->updateSingleAabb(s->Object);
+    }
+  }
+
+  void ProcessCollider(ColliderState* s) {
+    s->Queued = false;
+    if (!s->Owner) return;
+    const Collider& c = *s->Owner;
+    if (!s->Registered) {
+      if (!s->InWorld) return;
+      if (!s->Body && !s->Dirty) {
+        if (!s->Parked) Park(s);
+      } else {
+        RemoveFully(s);
+      }
+      return;
+    }
+    BodyState* body = FindBody(c);
+    bool trigger = c.IsTrigger();
+    int layer = c.Layer();
+    if (s->InWorld) {
+      if (!s->Dirty && body == s->Body && trigger == s->BuiltTrigger && layer == s->Layer) {
+        if (s->Parked) Unpark(s);
+        return;
+      }
+      RemoveFully(s);
+    }
+    s->Dirty = false;
+    s->BuiltTrigger = trigger;
+    s->Layer = layer;
+    s->Shape = ShapeFor(c);
+    s->Body = body;
+    s->InWorld = true;
+    if (body) {
+      if (trigger) body->Triggers.push_back(s);
+      else body->Members.push_back(s);
+      body->NeedsRebuild = true;
+      Queue(body);
+    } else {
+      s->World = Placement(c);
+      AddStatic(s);
+    }
+  }
+
+  // ---- bodies ----------------------------------------------------------------------------
+
+  static std::uint32_t MembersGroup(const BodyState* b) {
+    std::uint32_t g = 0;
+    for (const ColliderState* s : b->Members) g |= LayerBit(s->Layer);
+    return g;
+  }
+  static std::uint32_t MembersMask(const BodyState* b) {
+    std::uint32_t m = 0;
+    for (const ColliderState* s : b->Members) m |= PhysicsLayers::CollisionMask(s->Layer);
+    return m;
+  }
+
+  void RebuildBody(BodyState* b) {
+    RigidBody& rb = *b->Owner;
+    glm::vec3 v = rb._velocity, w = rb._angularVelocity;
+    if (b->Body) {
+      v = ToGlm(b->Body->getLinearVelocity());
+      w = ToGlm(b->Body->getAngularVelocity());
+    }
+    if (b->InWorld) {
+      World->removeRigidBody(b->Body.get());
+      b->InWorld = false;
+    }
+    const bool kinematic = rb._isKinematic;
+    if (b->Body && kinematic != b->BuiltKinematic) v = w = glm::vec3(0.0f);
+
+    btTransform place = Placement(rb);
+    btTransform inverse = place.inverse();
+    b->Compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b->Members.size()));
+    for (std::size_t i = 0; i < b->Members.size(); ++i) {
+      ColliderState* s = b->Members[i];
+      s->Shape = ShapeFor(*s->Owner);
+      s->Local = inverse * Placement(*s->Owner);
+      s->ChildIndex = static_cast<int>(i);
+      b->Compound->addChildShape(s->Local, s->Shape);
+    }
+    btCollisionShape* shape = b->Members.empty() ? Shapes.Point() : b->Compound.get();
+    btScalar mass = kinematic ? 0.0f : std::max(rb._mass, 1e-4f);
+    btVector3 inertia(0, 0, 0);
+    if (!kinematic) shape->calculateLocalInertia(mass, inertia);
+    if (!b->Body) {
+      btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+      b->Body = std::make_unique<btRigidBody>(info);
+    } else {
+      b->Body->setCollisionShape(shape);
+      b->Body->setMassProps(mass, inertia);
+    }
+    btRigidBody* body = b->Body.get();
+    int flags = body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT & ~btCollisionObject::CF_STATIC_OBJECT;
+    if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body->setCollisionFlags(flags);
+    body->setFlags(rb._useGravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
+    body->setCenterOfMassTransform(place);
+    body->setDamping(rb._linearDamping, rb._angularDamping);
+    int locks = rb._locks;
+    body->setLinearFactor(btVector3(locks & LockPositionX ? 0 : 1, locks & LockPositionY ? 0 : 1, locks & LockPositionZ ? 0 : 1));
+    body->setAngularFactor(btVector3(locks & LockRotationX ? 0 : 1, locks & LockRotationY ? 0 : 1, locks & LockRotationZ ? 0 : 1));
+    body->updateInertiaTensor();
+    body->setUserIndex(KindBody);
+    body->setUserPointer(b);
+    body->forceActivationState(DISABLE_DEACTIVATION);
+    b->BuiltKinematic = kinematic;
+    World->addRigidBody(body, static_cast<int>(MembersGroup(b)), static_cast<int>(MembersMask(b)));
+    body->setGravity(rb._useGravity ? ToBt(Gravity) : btVector3(0, 0, 0));
+    body->setLinearVelocity(kinematic ? btVector3(0, 0, 0) : ToBt(v));
+    body->setAngularVelocity(kinematic ? btVector3(0, 0, 0) : ToBt(w));
+    b->InWorld = true;
+    EverAdded = true;
+
+    for (ColliderState* s : b->Triggers) {
+      s->Shape = ShapeFor(*s->Owner);
+      s->Local = inverse * Placement(*s->Owner);
+      if (!s->Object) AddBodyTrigger(s, place);
+      else s->Object->setCollisionShape(s->Shape);
+    }
+    FollowBody(b);
+    b->NeedsRebuild = false;
+  }
+
+  // Places the body's trigger objects and refreshes its bounds after the body moved.
+  void FollowBody(BodyState* b) {
+    const btTransform& place = b->Body->getWorldTransform();
+    for (ColliderState* s : b->Triggers) {
+      if (!s->Object) continue;
+      s->Object->setWorldTransform(place * s->Local);
+      s->Object->setInterpolationWorldTransform(place * s->Local);
+      World->updateSingleAabb(s->Object);
+    }
+    World->updateSingleAabb(b->Body.get());
+  }
+
+  void ProcessBody(BodyState* b) {
+    b->Queued = false;
+    if (b->NeedsRebuild) RebuildBody(b);
+  }
+
+  // A node written from code: a static collider moves, a kinematic body is driven, a
+  // dynamic body teleports (keeping its velocity).
+  void NodeMoved(Node* node) {
+    SceneObject* o = node->Object();
+    if (!o || o->IsDestroyed()) return;
+    const auto& comps = o->Components();
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+      Component* comp = comps[i].get();
+      if (comp->IsDestroyed()) continue;
+      if (auto* c = dynamic_cast<Collider*>(comp)) {
+        ColliderState* s = c->_state;
+        if (!s || !s->InWorld || !s->Registered || s->Queued) continue;
+        if (!s->Body) {
+          // Re-parented under a body? Then it joins it.
+          if (node->Parent() && FindBody(*c)) {
+            s->Dirty = true;
+            Queue(s);
+          } else if (!s->Parked) {
+            UpdateStatic(s);
+          }
+        } else if (FindBody(*c) != s->Body) {
+          s->Dirty = true;
+          Queue(s);
+        } else if (!LocalUnchanged(s)) {
+          s->Body->NeedsRebuild = true;
+          Queue(s->Body);
+        }
+      } else if (auto* rb = dynamic_cast<RigidBody*>(comp)) {
+        BodyState* b = rb->_state;
+        if (!b || !b->InWorld || b->NeedsRebuild) continue;
+        btTransform t = Placement(*rb);
+        if (Same(t, b->Body->getWorldTransform())) continue;
+        if (b->BuiltKinematic) b->Body->setWorldTransform(t);
+        else b->Body->setCenterOfMassTransform(t);
+        FollowBody(b);
+      }
+    }
+  }
+
+  bool LocalUnchanged(const ColliderState* s) const {
+    btTransform local = Placement(*s->Body->Owner).inverse() * Placement(*s->Owner);
+    return Near(local, s->Local);
+  }
+
+  void RefreshFilters() {
+    LayerRevision = PhysicsLayers::Revision();
+    btCollisionObjectArray& all = World->getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i) {
+      btCollisionObject* o = all[i];
+      btBroadphaseProxy* p = o->getBroadphaseHandle();
+      if (o->getUserIndex() == KindCollider) {
+        auto* s = static_cast<ColliderState*>(o->getUserPointer());
+        if (s->Parked) continue;
+        p->m_collisionFilterGroup = static_cast<int>(LayerBit(s->Layer));
+        p->m_collisionFilterMask = static_cast<int>(PhysicsLayers::CollisionMask(s->Layer));
+      } else if (o->getUserIndex() == KindBody) {
+        auto* b = static_cast<BodyState*>(o->getUserPointer());
+        p->m_collisionFilterGroup = static_cast<int>(MembersGroup(b));
+        p->m_collisionFilterMask = static_cast<int>(MembersMask(b));
+      }
+    }
+    FilteredPairs drop;
+    drop.Filter = &Filter;
+    World->getPairCache()->processAllOverlappingPairs(&drop, Dispatcher.get());
+    // Pairs the new table allows: every moving object asks the broadphase again.
+    for (BodyState* b : Bodies) {
+      if (!b->InWorld) continue;
+      Broadphase->setAabbForceUpdate(b->Body->getBroadphaseHandle(), b->Body->getBroadphaseHandle()->m_aabbMin,
+                                     b->Body->getBroadphaseHandle()->m_aabbMax, Dispatcher.get());
+      for (ColliderState* t : b->Triggers)
+        if (t->Object)
+          Broadphase->setAabbForceUpdate(t->Object->getBroadphaseHandle(), t->Object->getBroadphaseHandle()->m_aabbMin,
+                                         t->Object->getBroadphaseHandle()->m_aabbMax, Dispatcher.get());
+    }
+  }
+
+  void Settle() {
+    // The dynamic tree moves new leaves to its fixed set over two passes.
+    for (int i = 0; i < 3; ++i) Broadphase->calculateOverlappingPairs(Dispatcher.get());
+    AddedSinceSettle = 0;
+  }
+
+  void FreeGraveyard() {
+    std::erase_if(Graveyard, [](const std::unique_ptr<ColliderState>& s) { return !s->Queued; });
+  }
+
+  void Sync() {
+    if (InSync) return;
+    InSync = true;
+    RenewIfEmpty();
+    if (LayerRevision != PhysicsLayers::Revision()) RefreshFilters();
+
+    Moved = Node::TakeMovedQueue();
+    for (Node* n : Moved) NodeMoved(n);
+    Moved.clear();
+
+    // Index loops: processing may queue more (a collider joining a body queues the body).
+    for (std::size_t i = 0; i < PendingColliders.size(); ++i) ProcessCollider(PendingColliders[i]);
+    PendingColliders.clear();
+    for (std::size_t i = 0; i < PendingBodies.size(); ++i) ProcessBody(PendingBodies[i]);
+    PendingBodies.clear();
+
+    if (PurgeParked) {
+      ParkedPairs drop;
+      World->getPairCache()->processAllOverlappingPairs(&drop, Dispatcher.get());
+      PurgeParked = false;
+    }
+    PairUnparked();
+    if (AddedSinceSettle >= SettleAfter) Settle();
+    if (Contacts.PairCount() == 0) FreeGraveyard();
+    InSync = false;
+  }
+
+  ColliderState* StateOf(const btCollisionObject* o, int childIndex) const {
+    if (o->getUserIndex() == KindCollider) return static_cast<ColliderState*>(o->getUserPointer());
+    if (o->getUserIndex() != KindBody) return nullptr;
+    auto* b = static_cast<const BodyState*>(o->getUserPointer());
+    if (childIndex >= 0 && childIndex < static_cast<int>(b->Members.size()))
+      return b->Members[static_cast<std::size_t>(childIndex)];
+    return b->Members.size() == 1 ? b->Members[0] : nullptr;
+  }
+
+  void ReadContacts() {
+    const int count = Dispatcher->getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+      btPersistentManifold* m = Dispatcher->getManifoldByIndexInternal(i);
+      const int points = m->getNumContacts();
+      if (points == 0) continue;
+      const btCollisionObject* o0 = m->getBody0();
+      const btCollisionObject* o1 = m->getBody1();
+      const bool compound = o0->getUserIndex() == KindBody || o1->getUserIndex() == KindBody;
+      for (int j = 0; j < points; ++j) {
+        const btManifoldPoint& pt = m->getContactPoint(j);
+        ColliderState* a = StateOf(o0, pt.m_index0);
+        ColliderState* b = StateOf(o1, pt.m_index1);
+        if (!a || !b) continue;
+        const bool trigger = a->BuiltTrigger || b->BuiltTrigger;
+        // Triggers count real overlap only; the manifold also keeps points just apart.
+        if (trigger ? pt.getDistance() >= 0.0f : pt.getDistance() > ContactSlop) continue;
+        if (!PhysicsLayers::Collide(a->Layer, b->Layer)) continue;
+        Contacts.Touch(a, b, trigger);
+        if (!compound) break;
+      }
+    }
+  }
+
+  void WriteBack() {
+    for (BodyState* b : Bodies) {
+      if (!b->InWorld) continue;
+      if (!b->BuiltKinematic) {
+        const btTransform& t = b->Body->getWorldTransform();
+        b->Owner->GetNode().SetPositionAndRotation(ToGlm(t.getOrigin()), ToGlm(t.getRotation()));
+      }
+      FollowBody(b);
+    }
+    // Those moves are the simulation's own, not code's.
+    Moved = Node::TakeMovedQueue();
+    Moved.clear();
+  }
+};
 
 PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld& PhysicsWorld::Instance() {
-  if (!Slot()) Slot().reset(new PhysicsWorld());
-  return *Slot();
+  // Never destroyed: components may still let go of it while the program exits.
+  if (!g_world) g_world = new PhysicsWorld();
+  return *g_world;
 }
-PhysicsWorld* PhysicsWorld::Existing() { return Slot().get(); }
 
-void PhysicsWorld::Register(Collider&) {}
-void PhysicsWorld::Unregister(Collider&) {}
-void PhysicsWorld::Forget(Collider&) {}
-void PhysicsWorld::Changed(Collider&) {}
-void PhysicsWorld::Register(RigidBody&) {}
-void PhysicsWorld::Unregister(RigidBody&) {}
-void PhysicsWorld::Changed(RigidBody&) {}
-void PhysicsWorld::SetVelocity(RigidBody&, const glm::vec3&, const glm::vec3&) {}
-glm::vec3 PhysicsWorld::Velocity(const RigidBody&) const { return glm::vec3(0.0f); }
-glm::vec3 PhysicsWorld::AngularVelocity(const RigidBody&) const { return glm::vec3(0.0f); }
-void PhysicsWorld::AddForce(RigidBody&, const glm::vec3&, bool) {}
-RigidBody* PhysicsWorld::BodyOf(const Collider&) const { return nullptr; }
-bool PhysicsWorld::IsRegistered(const Collider&) const { return false; }
-void PhysicsWorld::Step(float) {}
-void PhysicsWorld::Sync() {}
-std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3&, const glm::vec3&, float, std::uint32_t) {
-  return std::nullopt;
+PhysicsWorld* PhysicsWorld::Existing() { return g_world; }
+
+void PhysicsWorld::Register(Collider& c) {
+  Impl& m = *_impl;
+  m.EnsureHook();
+  ColliderState* s = c._state;
+  if (!s) {
+    s = new ColliderState();
+    s->Owner = &c;
+    s->Id = ++m.NextId;
+    c._state = s;
+  }
+  if (s->Registered) return;
+  s->Registered = true;
+  ++s->Serial;
+  m.Queue(s);
+  c.GetNode().SetWatched(true);
 }
-void PhysicsWorld::Prepare() {}
+
+void PhysicsWorld::Unregister(Collider& c) {
+  ColliderState* s = c._state;
+  if (!s || !s->Registered) return;
+  s->Registered = false;
+  ++s->Serial;
+  _impl->Queue(s);
+}
+
+void PhysicsWorld::Forget(Collider& c) {
+  ColliderState* s = c._state;
+  if (!s) return;
+  c._state = nullptr;
+  s->Owner = nullptr;
+  s->Registered = false;
+  ++s->Serial;
+  _impl->RemoveFully(s);
+  _impl->Graveyard.emplace_back(s);
+}
+
+void PhysicsWorld::Changed(Collider& c) {
+  ColliderState* s = c._state;
+  if (!s) return;
+  s->Dirty = true;
+  _impl->Queue(s);
+}
+
+void PhysicsWorld::Register(RigidBody& rb) {
+  Impl& m = *_impl;
+  m.EnsureHook();
+  if (rb._state) return;
+  auto* b = new BodyState();
+  b->Owner = &rb;
+  rb._state = b;
+  m.Bodies.push_back(b);
+  m.Queue(b);
+  rb.GetNode().SetWatched(true);
+  // Colliders already in the world below it now belong to it.
+  for (Collider* c : rb.Object()->GetComponentsInChildren<Collider>())
+    if (c->_state && c->_state->Registered) m.Queue(c->_state);
+}
+
+void PhysicsWorld::Unregister(RigidBody& rb) {
+  Impl& m = *_impl;
+  BodyState* b = rb._state;
+  if (!b) return;
+  if (b->Body) {
+    rb._velocity = b->BuiltKinematic ? glm::vec3(0.0f) : ToGlm(b->Body->getLinearVelocity());
+    rb._angularVelocity = b->BuiltKinematic ? glm::vec3(0.0f) : ToGlm(b->Body->getAngularVelocity());
+    if (b->InWorld) m.World->removeRigidBody(b->Body.get());
+  }
+  // Its colliders stay registered and find their new place (static, or a body further up).
+  for (ColliderState* s : b->Members) {
+    s->InWorld = false;
+    s->Body = nullptr;
+    s->ChildIndex = -1;
+    if (s->Owner && s->Registered) m.Queue(s);
+  }
+  for (ColliderState* s : b->Triggers) {
+    m.RemoveObject(s);
+    s->InWorld = false;
+    s->Body = nullptr;
+    if (s->Owner && s->Registered) m.Queue(s);
+  }
+  std::erase(m.Bodies, b);
+  std::erase(m.PendingBodies, b);
+  rb._state = nullptr;
+  delete b;
+}
+
+void PhysicsWorld::Changed(RigidBody& rb) {
+  BodyState* b = rb._state;
+  if (!b) return;
+  b->NeedsRebuild = true;
+  _impl->Queue(b);
+}
+
+void PhysicsWorld::SetVelocity(RigidBody& rb, const glm::vec3& linear, const glm::vec3& angular) {
+  BodyState* b = rb._state;
+  if (!b || !b->Body || b->BuiltKinematic) {
+    rb._velocity = linear;
+    rb._angularVelocity = angular;
+    if (!b || !b->Body) return;
+  }
+  if (b->BuiltKinematic) return;
+  b->Body->setLinearVelocity(ToBt(linear));
+  b->Body->setAngularVelocity(ToBt(angular));
+}
+
+glm::vec3 PhysicsWorld::Velocity(const RigidBody& rb) const {
+  const BodyState* b = rb._state;
+  if (!b || !b->Body) return rb._velocity;
+  return ToGlm(b->Body->getLinearVelocity());
+}
+
+glm::vec3 PhysicsWorld::AngularVelocity(const RigidBody& rb) const {
+  const BodyState* b = rb._state;
+  if (!b || !b->Body) return rb._angularVelocity;
+  return ToGlm(b->Body->getAngularVelocity());
+}
+
+void PhysicsWorld::AddForce(RigidBody& rb, const glm::vec3& force, bool impulse) {
+  BodyState* b = rb._state;
+  if (!b || !b->Body || b->BuiltKinematic || rb._isKinematic) return;
+  if (impulse) b->Body->applyCentralImpulse(ToBt(force));
+  else b->Body->applyCentralForce(ToBt(force));
+}
+
+RigidBody* PhysicsWorld::BodyOf(const Collider& c) const {
+  if (!c._state || !c._state->Registered) return nullptr;
+  BodyState* b = Impl::FindBody(c);
+  return b ? b->Owner : nullptr;
+}
+
+bool PhysicsWorld::IsRegistered(const Collider& c) const { return c._state && c._state->Registered; }
+
+void PhysicsWorld::Step(float dt) {
+  Impl& m = *_impl;
+  m.Sync();
+  m.World->stepSimulation(dt, 0, dt);
+  ++m.Steps;
+  m.WriteBack();
+  m.ReadContacts();
+  m.Contacts.Finish();
+  m.FreeGraveyard();
+}
+
+void PhysicsWorld::Sync() { _impl->Sync(); }
+
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float length,
+                                                std::uint32_t layerMask) {
+  Impl& m = *_impl;
+  float len = glm::length(direction);
+  if (!(len > 0.0f) || !(length > 0.0f) || layerMask == 0) return std::nullopt;
+  glm::vec3 dir = direction / len;
+  float reach = std::min(length, LongestRay);
+  m.Sync();
+  btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+  struct Callback : btCollisionWorld::RayResultCallback {
+    const Impl* W;
+    std::uint32_t Mask;
+    ColliderState* Hit = nullptr;
+    btVector3 Normal{0, 0, 0};
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return (static_cast<std::uint32_t>(proxy->m_collisionFilterGroup) & Mask) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+      int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      ColliderState* s = W->StateOf(r.m_collisionObject, child);
+      if (!s || !(LayerBit(s->Layer) & Mask)) return m_closestHitFraction;
+      m_closestHitFraction = r.m_hitFraction;
+      m_collisionObject = r.m_collisionObject;
+      Hit = s;
+      Normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                  : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      return r.m_hitFraction;
+    }
+  } cb;
+  cb.W = &m;
+  cb.Mask = layerMask;
+  m.World->rayTest(from, to, cb);
+  if (!cb.Hit || !cb.Hit->Owner) return std::nullopt;
+  RaycastHit hit;
+  hit.HitCollider = cb.Hit->Owner;
+  hit.Distance = cb.m_closestHitFraction * reach;
+  hit.Point = origin + dir * hit.Distance;
+  hit.Normal = glm::normalize(ToGlm(cb.Normal));
+  return hit;
+}
+
+void PhysicsWorld::Prepare() {
+  _impl->Sync();
+  _impl->Settle();
+}
+
 glm::vec3 PhysicsWorld::Gravity() const { return _impl->Gravity; }
-void PhysicsWorld::SetGravity(const glm::vec3& g) { _impl->Gravity = g; }
-std::size_t PhysicsWorld::CollisionObjectCount() const { return 0; }
-std::size_t PhysicsWorld::OverlappingPairCount() const { return 0; }
-std::int64_t PhysicsWorld::StepCount() const { return 0; }
+
+void PhysicsWorld::SetGravity(const glm::vec3& g) {
+  _impl->Gravity = g;
+  _impl->World->setGravity(ToBt(g));
+}
+
+std::size_t PhysicsWorld::CollisionObjectCount() const {
+  return static_cast<std::size_t>(_impl->World->getNumCollisionObjects());
+}
+
+std::size_t PhysicsWorld::OverlappingPairCount() const {
+  return static_cast<std::size_t>(_impl->World->getPairCache()->getNumOverlappingPairs());
+}
+
+std::int64_t PhysicsWorld::StepCount() const { return _impl->Steps; }
 
 }  // namespace qr

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace qr {
+
+struct ColliderState;
+
+// Touching pairs of colliders from one fixed step to the next: turns "these pairs touch now"
+// into enter, stay and exit callbacks, in the order the pairs first touched. A pair whose
+// collider left the world (switched off, destroyed, switched off and on again) ends without
+// an exit; every callback checks both colliders are still in the world before it runs.
+class ContactTracker {
+ public:
+  enum class Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit };
+
+  // Marks a pair as touching in the step just taken; repeats within a step count once.
+  void Touch(ColliderState* a, ColliderState* b, bool trigger);
+  // Compares with the step before and delivers the callbacks of this step.
+  void Finish();
+  // Forgets every pair without callbacks (a new world).
+  void Clear();
+  std::size_t PairCount() const { return _pairs.size(); }
+
+ private:
+  struct Pair {
+    ColliderState* A;
+    ColliderState* B;
+    std::uint32_t SerialA;
+    std::uint32_t SerialB;
+    bool Trigger;
+    bool Touched;
+    bool Fresh;
+  };
+  struct Call {
+    ColliderState* A;
+    ColliderState* B;
+    std::uint32_t SerialA;
+    std::uint32_t SerialB;
+    Kind What;
+  };
+  static std::uint64_t Key(const ColliderState* a, const ColliderState* b);
+  static bool Alive(const ColliderState* s, std::uint32_t serial);
+  // Calls the hook on the behaviours of self's object and, when different, its body's object.
+  static void CallSide(const Call& call, ColliderState* self, std::uint32_t selfSerial, ColliderState* other,
+                       std::uint32_t otherSerial);
+
+  std::vector<Pair> _pairs;
+  std::unordered_map<std::uint64_t, std::size_t> _index;
+  std::vector<Call> _calls;
+};
+
+}  // namespace qr

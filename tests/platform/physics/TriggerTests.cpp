@@ -1,0 +1,172 @@
+#include "PhysicsFixture.hpp"
+
+#include <algorithm>
+
+namespace qr::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+class Triggers : public PhysicsTest {
+ protected:
+  // A ball gliding along +z at 5 units/s (0.1 a step) without gravity.
+  static SceneObject* Glider(const std::string& name, float z) {
+    SceneObject* b = Ball(name, glm::vec3(0, 0, z));
+    auto* rb = b->GetComponent<RigidBody>();
+    rb->SetUseGravity(false);
+    rb->SetVelocity(glm::vec3(0, 0, 5));
+    return b;
+  }
+  static long Count(const std::vector<std::string>& events, const std::string& e) {
+    return std::count(events.begin(), events.end(), e);
+  }
+};
+
+TEST_F(Triggers, BodyPassingThroughReportsEnterEveryStayThenExitToBothSides) {
+  SceneObject* gate = Box("gate", glm::vec3(0), glm::vec3(2), true);
+  gate->AddComponent<Listener>();
+  Glider("ball", -3.05f)->AddComponent<Listener>();
+
+  Frames(80);
+  std::vector<std::string> events = Take();
+  std::vector<std::string> gateSide;
+  for (const auto& e : events)
+    if (e.rfind("gate:", 0) == 0) gateSide.push_back(e);
+
+  // The ball's centre is inside the 1.5 reach of the gate at 30 step positions (-1.45 .. 1.45).
+  ASSERT_EQ(gateSide.size(), 31u);
+  EXPECT_EQ(gateSide.front(), "gate:TriggerEnter:ball");
+  EXPECT_EQ(Count(gateSide, "gate:TriggerStay:ball"), 29);
+  EXPECT_EQ(gateSide.back(), "gate:TriggerExit:ball");
+  // Each callback reaches the trigger's object first (it joined the world first), then the ball's.
+  ASSERT_EQ(events.size(), 62u);
+  for (std::size_t i = 0; i < events.size(); i += 2) {
+    std::string hook = events[i].substr(5, events[i].rfind(':') - 5);
+    EXPECT_EQ(events[i + 1], "ball:" + hook + ":gate");
+  }
+}
+
+TEST_F(Triggers, NoEventsWithoutABodyOnEitherSide) {
+  struct Case {
+    const char* name;
+    bool otherIsTrigger;
+  };
+  for (Case c : {Case{"static solid", false}, Case{"static trigger", true}}) {
+    SCOPED_TRACE(c.name);
+    Box("sensor", glm::vec3(0), glm::vec3(2), true)->AddComponent<Listener>();
+    Box("other", glm::vec3(0.5f, 0, 0), glm::vec3(2), c.otherIsTrigger)->AddComponent<Listener>();
+    Frames(5);
+    EXPECT_THAT(Take(), IsEmpty());
+    Engine::Shutdown();
+  }
+}
+
+TEST_F(Triggers, KinematicBodyCountsAsABody) {
+  Box("sensor", glm::vec3(0), glm::vec3(2), true)->AddComponent<Listener>();
+  SceneObject* k = Ball("mover", glm::vec3(0.5f, 0, 0));
+  k->GetComponent<RigidBody>()->SetKinematic(true);
+  Frames(2);
+  EXPECT_THAT(Take(), ElementsAre("sensor:TriggerEnter:mover", "sensor:TriggerStay:mover"));
+}
+
+// A sensor on a child of a moving body, sweeping over small static blocks on a layer that
+// meets only triggers: every block it really overlaps is reported once, to the body's object.
+TEST_F(Triggers, ChildTriggerOfMovingBodyReportsTheBlocksItEntersExactly) {
+  // Blocks on the path, and blocks beside it 1 mm clear of the sensor's sides.
+  for (int i = 0; i < 3; ++i) {
+    float z = 2.0f + static_cast<float>(i);
+    Box("c" + std::to_string(i), glm::vec3(0, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
+    Box("left" + std::to_string(i), glm::vec3(-0.351f, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
+    Box("right" + std::to_string(i), glm::vec3(0.351f, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
+  }
+  SceneObject* tractor = Scene::CreateObject("tractor");
+  tractor->AddComponent<RigidBody>()->SetUseGravity(false);
+  tractor->AddComponent<Listener>();
+  Box("scoop", glm::vec3(0, 0, 1), glm::vec3(0.5f), true, &tractor->GetNode(), "Sensor");
+  tractor->GetComponent<RigidBody>()->SetVelocity(glm::vec3(0, 0, 2));
+
+  Frames(100);  // 4 units: past every block
+  std::vector<std::string> entered;
+  for (const auto& e : Take())
+    if (e.find("TriggerEnter") != std::string::npos) entered.push_back(e);
+  EXPECT_THAT(entered, ElementsAre("tractor:TriggerEnter:c0", "tractor:TriggerEnter:c1", "tractor:TriggerEnter:c2"));
+}
+
+TEST_F(Triggers, BlocksTakenInsideTheCallbackAreEachReportedOnce) {
+  // Three blocks the sensor overlaps in the same step; the body's listener switches each off.
+  for (int i = 0; i < 3; ++i)
+    Box("c" + std::to_string(i), glm::vec3(-0.15f + 0.15f * static_cast<float>(i), 0, 0), glm::vec3(0.1f), false, nullptr,
+        "Chunk");
+  SceneObject* tractor = Scene::CreateObject("tractor");
+  tractor->GetNode().SetPosition(glm::vec3(0, 0, -3));
+  tractor->AddComponent<RigidBody>()->SetKinematic(true);
+  auto* l = tractor->AddComponent<Listener>();
+  l->Reaction = [](const std::string& hook, Collider& other) {
+    if (hook == "TriggerEnter") other.SetEnabled(false);
+  };
+  Box("scoop", glm::vec3(0), glm::vec3(1), true, &tractor->GetNode(), "Sensor");
+  Frame();
+  tractor->GetNode().SetPosition(glm::vec3(0));
+  Frames(5);
+  // Overlaps that begin in the same step come in no promised order.
+  EXPECT_THAT(Take(), UnorderedElementsAre("tractor:TriggerEnter:c0", "tractor:TriggerEnter:c1",
+                                           "tractor:TriggerEnter:c2"));
+
+  // Switched back on under the still sensor: a new overlap, found without anything moving.
+  Scene::Find("c1")->GetComponent<BoxCollider>()->SetEnabled(true);
+  l->Reaction = nullptr;
+  Frames(2);
+  EXPECT_THAT(Take(), ElementsAre("tractor:TriggerEnter:c1", "tractor:TriggerStay:c1"));
+}
+
+// The ball's listener acts on the gate inside the gate's first callback: the gate hears
+// nothing of it, and nothing more comes of the pair.
+TEST_F(Triggers, ColliderSwitchedOffOrDestroyedInsideACallbackEndsItsOverlapSilently) {
+  struct Case {
+    const char* name;
+    void (*act)(Collider&);
+  };
+  const Case cases[] = {
+      {"collider off", [](Collider& c) { c.SetEnabled(false); }},
+      {"object off", [](Collider& c) { c.Object()->SetActive(false); }},
+      {"object destroyed", [](Collider& c) { Scene::Destroy(c.Object()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* l = Glider("ball", -1.0f)->AddComponent<Listener>();
+    auto act = c.act;
+    l->Reaction = [act](const std::string& hook, Collider& other) {
+      if (hook == "TriggerEnter") act(other);
+    };
+    Box("gate", glm::vec3(0, 0, 0.5f), glm::vec3(2), true)->AddComponent<Listener>();
+    Frames(60);
+    EXPECT_THAT(Take(), ElementsAre("ball:TriggerEnter:gate"));
+    Engine::Shutdown();
+  }
+}
+
+TEST_F(Triggers, TriggerFlagSwitchedOnStopsBlockingAndStartsReporting) {
+  SceneObject* deck = Box("deck", glm::vec3(0, -0.5f, 0), glm::vec3(4, 1, 4));
+  deck->AddComponent<Listener>();
+  SceneObject* ball = Ball("ball", glm::vec3(0, 0.6f, 0));
+  Frames(50);
+  EXPECT_NEAR(ball->GetNode().Position().y, 0.5f, 0.03f);
+  std::vector<std::string> before = Take();
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(before.back(), "deck:CollisionStay:ball");
+
+  deck->GetComponent<BoxCollider>()->SetTrigger(true);
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("deck:TriggerEnter:ball"));
+  Frames(60);
+  EXPECT_LT(ball->GetNode().Position().y, -1.5f);
+  std::vector<std::string> after = Take();
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.back(), "deck:TriggerExit:ball");
+  EXPECT_EQ(Count(after, "deck:TriggerExit:ball"), 1);
+}
+
+}  // namespace
+}  // namespace qr::test

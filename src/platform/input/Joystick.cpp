@@ -25,7 +25,10 @@ float Joystick::AngleOf(const glm::vec2& offset) {
   if (len <= 0.0f) return 0.0f;
   float c = std::clamp(offset.x / len, -1.0f, 1.0f);
   float a = std::acos(c) * MathUtil::Rad2Deg;
-  return offset.y <= 0.0f ? -a : a;
+  if (offset.y <= 0.0f) return -a;
+  // A tiny upward offset to the left rounds to exactly 180, which the range leaves out;
+  // -180 is the same heading.
+  return a >= 180.0f ? -180.0f : a;
 }
 
 glm::vec2 Joystick::Direction() const {

@@ -30,8 +30,9 @@ void Camera::OnDisable() {
 glm::mat4 Camera::ViewMatrix() const {
   const Node& n = GetNode();
   glm::vec3 eye = n.Position();
-  // Our cameras look along +z; GL's look along -z, so aim at a point in front.
-  return glm::lookAt(eye, eye + n.Forward(), n.Up());
+  // Our world has +x to the right of a camera looking along +z (left-handed); GL's view
+  // space is right-handed, so mirror x. Triangles seen from outside then wind clockwise.
+  return glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f)) * glm::lookAt(eye, eye + n.Forward(), n.Up());
 }
 
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {

@@ -660,7 +660,6 @@ void RenderSystem::Draw(int width, int height) {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
 
     // Shadow map from the light, centred a little ahead of the camera.
     glm::mat4 lightViewProj(1.0f);
@@ -681,12 +680,14 @@ void RenderSystem::Draw(int width, int height) {
       glUniformMatrix4fv(g_gpu.Depth.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
       glDisableVertexAttribArray(7);
       glDisableVertexAttribArray(8);
+      glFrontFace(GL_CCW);  // the light's view is not mirrored
       for (const auto& b : g_batches)
         if (b.Key.Shadows) _stats.DrawCalls += DrawBatch(b);
       glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
       glViewport(0, 0, width, height);
     }
 
+    glFrontFace(GL_CW);  // mirrored camera view (Camera::ViewMatrix)
     g_gpu.Mesh.Use();
     const ShaderProgram& p = g_gpu.Mesh;
     glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -755,6 +756,7 @@ void RenderSystem::Draw(int width, int height) {
 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
   for (const auto& layer : g_layers)
     if (layer.Screen) layer.Screen(width, height);
   glBindVertexArray(0);

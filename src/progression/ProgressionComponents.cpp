@@ -1,6 +1,7 @@
 #include "progression/ProgressionComponents.hpp"
 
 #include "platform/core/ComponentRegistry.hpp"
+#include "progression/FinishTrigger.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/LevelMaster.hpp"
 
@@ -9,6 +10,7 @@ namespace qr {
 void RegisterProgressionComponents() {
   ComponentRegistry::Register<LevelManager>();
   ComponentRegistry::Register<LevelMaster>();
+  ComponentRegistry::Register<FinishTrigger>();
 }
 
 }  // namespace qr

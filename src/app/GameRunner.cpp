@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "construction/ConstructionComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
 #include "platform/core/Application.hpp"
@@ -12,8 +13,11 @@
 #include "platform/core/Random.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/Time.hpp"
+#include "platform/physics/PhysicsComponents.hpp"
+#include "platform/render/RenderComponents.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
+#include "stone/StoneComponents.hpp"
 
 #ifndef QR_DEFAULT_CONTENT_DIR
 #define QR_DEFAULT_CONTENT_DIR "content"
@@ -26,7 +30,11 @@ namespace qr {
 
 void RegisterAllComponents() {
   RegisterCoreComponents();
+  RegisterPhysicsComponents();
+  RegisterRenderComponents();
   RegisterProgressionComponents();
+  RegisterStoneComponents();
+  RegisterConstructionComponents();
 }
 
 int RunGame(const GameOptions& options) {

@@ -9,6 +9,7 @@
 #include "platform/core/PerlinNoise.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/Templates.hpp"
+#include "platform/render/RenderGroup.hpp"
 #include "progression/Pifagor.hpp"
 #include "stone/Chunk.hpp"
 #include "stone/ChunkGroup.hpp"
@@ -62,6 +63,8 @@ void StoneGenerator::Generate(float voxelSize, const glm::vec3& size, int voxelG
       SceneObject* o = Scene::CreateObject(
           "Voxel Group (" + std::to_string(j) + ", " + std::to_string(i) + ")", &GetNode());
       auto* group = o->AddComponent<ChunkGroup>();
+      // Drawn and culled as one batch: a field is thousands of small blocks.
+      o->AddComponent<RenderGroup>();
       const float fn = static_cast<float>(n);
       o->GetNode().SetPosition({p.x - width / 2.0f + (width / fn) * (static_cast<float>(j) + 0.5f), p.y + 2.0f,
                                 p.z - depth / 2.0f + (requestedDepth / fn) * (static_cast<float>(i) + 0.5f)});

@@ -1,0 +1,123 @@
+#include "app/EditorBuilder.hpp"
+
+#include <array>
+#include <filesystem>
+#include <ostream>
+
+#include "app/EditorRecipe.hpp"
+#include "construction/BrushMaster.hpp"
+#include "construction/LevelConstructor.hpp"
+#include "construction/Platform.hpp"
+#include "construction/StoneBrush.hpp"
+#include "platform/core/Application.hpp"
+#include "platform/core/FileError.hpp"
+#include "platform/core/Random.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/core/SceneFile.hpp"
+#include "stone/Chunk.hpp"
+#include "stone/StoneGenerator.hpp"
+
+namespace qr {
+
+namespace {
+
+void LoadIntoScene(const std::string& path) {
+  for (SceneObject* root : SceneFile::Read(path)) Scene::AddToScene(root, nullptr, false);
+}
+
+LevelConstructor& FindConstructor(const std::string& path) {
+  LevelConstructor* c = Scene::FindObjectOfType<LevelConstructor>(true);
+  if (!c) throw FileError(path, "/objects", "the level has no LevelConstructor");
+  return *c;
+}
+
+std::string Vec(const glm::vec3& v) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "(%g, %g, %g)", static_cast<double>(v.x), static_cast<double>(v.y),
+                static_cast<double>(v.z));
+  return buf;
+}
+
+// Counts per type -1..3, and one for anything else.
+struct TypeCounts {
+  std::array<int, 6> Counts{};
+  void Add(int type) { ++Counts[static_cast<std::size_t>(type >= -1 && type <= 3 ? type + 1 : 5)]; }
+  std::string Text() const {
+    std::string s;
+    const char* names[6] = {"type -1", "type 0", "type 1", "type 2", "type 3", "other types"};
+    for (std::size_t i = 0; i < Counts.size(); ++i) {
+      if (!Counts[i]) continue;
+      if (!s.empty()) s += ", ";
+      s += names[i] + std::string(": ") + std::to_string(Counts[i]);
+    }
+    return s.empty() ? "none" : s;
+  }
+};
+
+}  // namespace
+
+std::string EditorBuilder::BaseLevelPath() { return Application::ContentPath("templates/Level.json"); }
+
+void EditorBuilder::Construct(const EditorRecipe& recipe) {
+  Application::SetPlaying(false);
+  const std::string base = BaseLevelPath();
+  LoadIntoScene(base);
+  LevelConstructor& constructor = FindConstructor(base);
+  recipe.ApplyTo(constructor, constructor.BrushMaster);
+  // Only the authoring draws (the brushes) use the shared generator; the seed makes them repeat.
+  Random::InitState(recipe.Seed);
+  constructor.Generate();
+  constructor.GenerateBrushes();
+  constructor.FindGeneratorsAtChunks();
+  Scene::FlushDestroyed();
+}
+
+void EditorBuilder::Build(const std::string& recipePath, const std::string& outPath, std::ostream& out) {
+  // Checked before anything is built, so a bad recipe writes nothing.
+  const EditorRecipe recipe = EditorRecipe::Load(recipePath);
+  Construct(recipe);
+  SceneFile::Write(outPath, Scene::Roots());
+  out << "built " << outPath << " from " << recipePath << " (" << recipe.PlatformsCount << " platforms, "
+      << recipe.TractorsCount << " tractors, " << std::filesystem::file_size(outPath) << " bytes)\n";
+}
+
+void EditorBuilder::Info(const std::string& scenePath, std::ostream& out) {
+  Application::SetPlaying(false);
+  LoadIntoScene(scenePath);
+  LevelConstructor& c = FindConstructor(scenePath);
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(scenePath, ec);
+  out << "level " << scenePath << ": " << (ec ? 0 : bytes) << " bytes\n";
+  out << "platforms used: " << c.PlatformsCount << " of " << c.Platforms.size() << ", tractors: " << c.TractorsCount
+      << "\n";
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < c.Platforms.size(); ++i) {
+    SceneObject* o = c.Platforms[i];
+    Platform* p = o ? o->GetComponent<Platform>() : nullptr;
+    if (!p) {
+      out << "platform " << i << ": missing\n";
+      continue;
+    }
+    TypeCounts types;
+    std::size_t groups = 0, chunks = 0;
+    if (StoneGenerator* g = p->StoneGenerator()) {
+      for (Chunk* chunk : g->GetComponentsInChildren<Chunk>(true)) types.Add(chunk->Type());
+      chunks = g->GetComponentsInChildren<Chunk>(true).size();
+      groups = g->RealtimeGroups().size();
+    }
+    total += chunks;
+    out << "platform " << i << " \"" << o->Name() << "\"" << (o->ActiveSelf() ? "" : " (off)") << ": position "
+        << Vec(o->GetNode().Position()) << ", length " << p->Length() << ", " << chunks << " chunks ("
+        << types.Text() << "), " << groups << " groups\n";
+  }
+  if (c.FinishPlatform) out << "finish: position " << Vec(c.FinishPlatform->GetNode().Position()) << "\n";
+  if (c.BrushMaster) {
+    TypeCounts types;
+    for (StoneBrush* b : c.BrushMaster->Brushes())
+      if (b) types.Add(b->Type);
+    out << "brushes: " << c.BrushMaster->Brushes().size() << " (" << types.Text() << ")\n";
+  }
+  out << "chunks in all: " << total << "\n";
+}
+
+}  // namespace qr

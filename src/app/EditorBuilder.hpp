@@ -1,0 +1,25 @@
+#pragma once
+#include <iosfwd>
+#include <string>
+
+namespace qr {
+
+struct EditorRecipe;
+
+// The editor's operations on level files: build a level scene from a recipe, and describe a
+// stored level. Runs with play off (no lifecycle), on the scene of the program.
+class EditorBuilder {
+ public:
+  // The scene that every level starts from (content/templates/Level.json).
+  static std::string BaseLevelPath();
+  // Loads the base level into the scene, applies the recipe and runs the construction
+  // (Generate, GenerateBrushes, FindGeneratorsAtChunks). Throws FileError when the base level
+  // or a template cannot be used.
+  static void Construct(const EditorRecipe& recipe);
+  // Construct, then writes the scene to outPath (atomically; nothing on failure).
+  static void Build(const std::string& recipePath, const std::string& outPath, std::ostream& out);
+  // Prints platforms, positions, chunk counts per type, groups, brushes and the file size.
+  static void Info(const std::string& scenePath, std::ostream& out);
+};
+
+}  // namespace qr

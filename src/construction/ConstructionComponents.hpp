@@ -1,0 +1,8 @@
+#pragma once
+
+namespace qr {
+
+// Registers the construction's component classes and the ground plane mesh ("GroundPlane").
+void RegisterConstructionComponents();
+
+}  // namespace qr

@@ -81,6 +81,27 @@ TEST_F(LevelManagerTest, NegativeModeResetsTheFileAtEveryLoadButPlaysFromTheStar
                                         "EVENT: STARTED (level_2)"));
 }
 
+TEST_F(LevelManagerTest, StoredLaunchModeHoldsUnlessTheCommandLineGivesOne) {
+  const std::string boot = (_dir / "boot.json").string();
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(
+      boot, R"({"objects":[{"id":1,"name":"M","components":[{"id":2,"type":"LevelManager","fields":{"_level":7}}]}]})"));
+  struct Case {
+    std::optional<int> commandLine;
+    int scene;
+  };
+  for (const Case c : {Case{std::nullopt, 7}, Case{0, 1}, Case{3, 3}}) {
+    Engine::Shutdown();
+    UseBuild(10);
+    std::vector<std::string> list = SceneManager::BuildList();
+    list[0] = boot;
+    SceneManager::SetBuildList(list);
+    LevelManager::LaunchModeOverride = c.commandLine;
+    SceneManager::LoadSceneNow(0);
+    Engine::Frame(1.0f / 60.0f);
+    EXPECT_EQ(Scene(), c.scene) << (c.commandLine ? *c.commandLine : -99);
+  }
+}
+
 // Level numbers past the build, through a test launch of each number.
 class LevelNumberMapping : public LevelManagerTest {
  protected:

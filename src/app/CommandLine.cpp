@@ -38,6 +38,10 @@ std::string GameUsage() {
          "  --level-mode N      0: play from the saved progress (default); N > 0: test level N,\n"
          "                      progress in memory only; N < 0: reset the saved progress to 1\n"
          "                      at every level load\n"
+         "  --fullscreen        start in full screen (F11 switches)\n"
+         "  --screenshot FILE   write a PNG of the frame at the end of the run (with --headless or\n"
+         "                      without a display it is drawn off screen)\n"
+         "  --screenshot-at S   take the screenshot at S seconds of game time instead\n"
          "  --content DIR       read the game's content from DIR\n"
          "  --build-list FILE   read the scene build list from FILE\n"
          "  --verbose           print the debug log on standard error\n"
@@ -61,7 +65,14 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
     if (a == "--headless") o.Headless = true;
     else if (a == "--help" || a == "-h") o.Help = true;
     else if (a == "--verbose") o.Verbose = true;
-    else if (a == "--frames") {
+    else if (a == "--fullscreen") o.Fullscreen = true;
+    else if (a == "--screenshot") {
+      if (!value(o.Screenshot)) return r;
+    } else if (a == "--screenshot-at") {
+      if (!value(v)) return r;
+      if (!ToFloat(v, o.ScreenshotAt) || o.ScreenshotAt < 0)
+        r.Error = "--screenshot-at needs a number of seconds, got \"" + v + "\"";
+    } else if (a == "--frames") {
       if (!value(v)) return r;
       if (!ToInt(v, o.Frames) || o.Frames < 0) r.Error = "--frames needs a whole number of frames, got \"" + v + "\"";
     } else if (a == "--seconds") {

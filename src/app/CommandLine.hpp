@@ -16,6 +16,9 @@ struct GameOptions {
   std::string BuildList;   // build list override
   std::optional<int> Seed;
   std::optional<int> LevelMode;  // launch mode of the level manager (scene's own when absent)
+  bool Fullscreen = false;
+  std::string Screenshot;        // PNG written of what the player sees, or empty
+  float ScreenshotAt = -1.0f;    // game seconds of the screenshot (-1: the last frame)
   bool Verbose = false;
 };
 

@@ -13,8 +13,11 @@
 #include "platform/core/Random.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/Time.hpp"
+#include "platform/input/DisplayLoop.hpp"
+#include "platform/input/InputComponents.hpp"
 #include "platform/physics/PhysicsComponents.hpp"
 #include "platform/render/RenderComponents.hpp"
+#include "platform/ui/UiComponents.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
 #include "stone/StoneComponents.hpp"
@@ -32,6 +35,8 @@ void RegisterAllComponents() {
   RegisterCoreComponents();
   RegisterPhysicsComponents();
   RegisterRenderComponents();
+  RegisterUiComponents();
+  RegisterInputComponents();
   RegisterProgressionComponents();
   RegisterStoneComponents();
   RegisterConstructionComponents();
@@ -63,19 +68,28 @@ int RunGame(const GameOptions& options) {
       FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
   SceneManager::LoadSceneNow(0);
 
-  // Until the window exists every run steps at the headless frame time.
-  const float dt = Engine::HeadlessFrameTime;
+  // A window steps at the display's frame time; headless (or without a display) at a fixed one.
+  DisplayOptions display;
+  display.Headless = options.Headless;
+  display.Fullscreen = options.Fullscreen;
+  display.Screenshot = options.Screenshot;
+  display.ScreenshotAt = options.ScreenshotAt;
+  DisplayLoop loop(display);
   long long frames = 0;
-  while (true) {
+  while (!loop.QuitRequested()) {
     if (options.Frames >= 0 && frames >= options.Frames) break;
     if (options.Seconds >= 0.0f && Time::Now() >= options.Seconds) break;
-    if (options.Frames < 0 && options.Seconds < 0.0f && options.Headless && frames >= 600) break;
+    if (options.Frames < 0 && options.Seconds < 0.0f && !loop.IsWindowed() && frames >= 600) break;
+    float dt = loop.BeginFrame();
+    if (loop.QuitRequested()) break;
     Engine::Frame(dt);
+    loop.EndFrame();
     ++frames;
   }
+  bool shotWritten = loop.Finish();
   Engine::Shutdown();
   Analytics::Destroy();
-  return 0;
+  return shotWritten ? 0 : 1;
 }
 
 }  // namespace qr

@@ -1,0 +1,97 @@
+#include "platform/input/DisplayLoop.hpp"
+
+#include <algorithm>
+
+#include <SDL2/SDL.h>
+
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/Time.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/input/SdlEvents.hpp"
+#include "platform/render/GraphicsContext.hpp"
+#include "platform/render/RenderSystem.hpp"
+#include "platform/render/Screen.hpp"
+#include "platform/ui/UiSystem.hpp"
+
+namespace qr {
+
+DisplayLoop::DisplayLoop(const DisplayOptions& options) : _options(options) {
+  Input::Install();
+  RenderSystem::Install();
+  UiSystem::Install();
+  if (!options.Headless) {
+    WindowOptions w;
+    w.Fullscreen = options.Fullscreen;
+    std::string why;
+    _window = Window::Open(w, &why);
+    if (!_window) Log::Warning("no window (" + why + "); running off screen at a fixed frame time");
+  }
+  RenderSystem::SetDrawing(_window != nullptr);
+  _lastCounter = SDL_GetPerformanceCounter();
+}
+
+DisplayLoop::~DisplayLoop() {
+  RenderSystem::SetDrawing(false);
+  _offscreen.reset();
+  _window.reset();
+  UiSystem::Uninstall();
+  RenderSystem::Uninstall();
+  Input::Uninstall();
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+float DisplayLoop::BeginFrame() {
+  if (!_window) return Engine::HeadlessFrameTime;
+  auto* sdl = static_cast<SDL_Window*>(_window->SdlWindow());
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(sdl, &ww, &wh);
+  SdlRequests req = SdlEvents::Pump(ww, wh, _window->Width(), _window->Height());
+  if (req.Quit) _quit = true;
+  if (req.ToggleFullscreen) _window->ToggleFullscreen();
+  Screen::SetSize(_window->Width(), _window->Height());
+  unsigned long long now = SDL_GetPerformanceCounter();
+  double dt = static_cast<double>(now - _lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency());
+  _lastCounter = now;
+  // A stall (window dragged, debugger) must not turn into one huge step.
+  return static_cast<float>(std::clamp(dt, 1.0 / 1000.0, 0.1));
+}
+
+bool DisplayLoop::Shoot() {
+  _shot = true;
+  GraphicsContext* ctx = _window.get();
+  if (!ctx) {
+    if (!_offscreen) {
+      std::string why;
+      _offscreen = OffscreenContext::Create(Screen::Width(), Screen::Height(), &why);
+      if (!_offscreen) {
+        Log::Warning("screenshot: no off-screen GL (" + why + ")");
+        _shotFailed = true;
+        return false;
+      }
+    }
+    ctx = _offscreen.get();
+  }
+  ctx->Bind();
+  RenderSystem::Draw(ctx->Width(), ctx->Height());
+  std::string why;
+  if (!ctx->SaveScreenshot(_options.Screenshot, &why)) {
+    Log::Warning("screenshot: " + why);
+    _shotFailed = true;
+    return false;
+  }
+  return true;
+}
+
+void DisplayLoop::EndFrame() {
+  if (!_options.Screenshot.empty() && !_shot && _options.ScreenshotAt >= 0.0f && Time::Now() >= _options.ScreenshotAt)
+    Shoot();
+  if (_window) _window->Present();
+}
+
+bool DisplayLoop::Finish() {
+  if (!_options.Screenshot.empty() && !_shot) Shoot();
+  return !_shotFailed;
+}
+
+}  // namespace qr

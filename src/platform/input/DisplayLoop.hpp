@@ -1,0 +1,48 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace qr {
+
+class GraphicsContext;
+class Window;
+
+struct DisplayOptions {
+  bool Headless = false;     // no window, fixed frame time
+  bool Fullscreen = false;
+  std::string Screenshot;    // PNG to write, or empty
+  float ScreenshotAt = -1.0f;  // game seconds; < 0: at the end of the run
+};
+
+// What a running program shows: a window drawn every frame (display frame time, vsync), or,
+// headless or without a display, nothing at all unless a screenshot is asked for, which is
+// then drawn off screen through EGL. Installs drawing, the overlay and input in the frame.
+class DisplayLoop {
+ public:
+  explicit DisplayLoop(const DisplayOptions& options);
+  ~DisplayLoop();
+
+  // True when frames go to a window.
+  bool IsWindowed() const { return _window != nullptr; }
+  // Takes the platform's events and returns the game time this frame should advance.
+  float BeginFrame();
+  // After Engine::Frame: shows the frame, takes a due screenshot.
+  void EndFrame();
+  // The window was closed (or quit asked for).
+  bool QuitRequested() const { return _quit; }
+  // Ends the run: writes a screenshot still owed (of the last state). Returns false when
+  // one was asked for and could not be written.
+  bool Finish();
+
+ private:
+  bool Shoot();
+  DisplayOptions _options;
+  std::unique_ptr<Window> _window;
+  std::unique_ptr<GraphicsContext> _offscreen;
+  bool _quit = false;
+  bool _shot = false;
+  bool _shotFailed = false;
+  unsigned long long _lastCounter = 0;
+};
+
+}  // namespace qr

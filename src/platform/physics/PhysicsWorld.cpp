@@ -13,6 +13,7 @@
 #include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
+#include "platform/physics/LeanDynamicsWorld.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/ColliderState.hpp"
 #include "platform/physics/ContactTracker.hpp"
@@ -119,7 +120,9 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btCollisionDispatcher> Dispatcher;
   std::unique_ptr<btDbvtBroadphase> Broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> Solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> World;
+  std::unique_ptr<LeanDynamicsWorld> World;
+  std::vector<btCollisionObject*> Movers;  // every non-static object, for the lean world's passes
+  bool MoversDirty = false;
   PairFilter Filter;
   ShapeCache Shapes;
   ContactTracker Contacts;
@@ -128,13 +131,17 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderState*> PendingColliders;
   std::vector<BodyState*> PendingBodies;
   std::vector<BodyState*> Bodies;  // registered, in registration order
-  std::vector<std::unique_ptr<ColliderState>> Graveyard;
+  std::vector<ColliderState*> Graveyard;
+  // States live in blocks, so that a field's blocks, made one after another, sit side by side.
+  std::vector<std::unique_ptr<ColliderState[]>> StateBlocks;
+  std::vector<ColliderState*> FreeStates;
   std::vector<ColliderState*> Unparked;
   std::vector<Node*> Moved;
   bool PurgeParked = false;
   bool EverAdded = false;
   int AddedSinceSettle = 0;
   std::uint32_t NextId = 0;
+  std::uint32_t BodyEpoch = 1;  // bumped when a body joins or leaves
   std::int64_t Steps = 0;
   unsigned LayerRevision = 0;
   Engine::HookId Hook = -1;
@@ -148,7 +155,8 @@ struct PhysicsWorld::Impl {
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
     Broadphase = std::make_unique<btDbvtBroadphase>();
     Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    World = std::make_unique<btDiscreteDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get());
+    Movers.clear();
+    World = std::make_unique<LeanDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get(), &Movers);
     // Static colliders sleep; their bounds change only when we move them.
     World->setForceUpdateAllAabbs(false);
     World->setGravity(ToBt(Gravity));
@@ -229,6 +237,13 @@ struct PhysicsWorld::Impl {
     return Shapes.Point();
   }
 
+  static btScalar ReachOf(btCollisionShape* shape) {
+    btVector3 centre;
+    btScalar radius = 0;
+    shape->getBoundingSphere(centre, radius);
+    return radius + centre.length();
+  }
+
   // ---- colliders -------------------------------------------------------------------------
 
   void AddStatic(ColliderState* s) {
@@ -241,8 +256,10 @@ struct PhysicsWorld::Impl {
     o->setUserIndex(KindCollider);
     o->setUserPointer(s);
     o->forceActivationState(ISLAND_SLEEPING);
+    LeanDynamicsWorld::MarkStatic(o);
     s->Object = o;
     World->addCollisionObject(o, static_cast<int>(LayerBit(s->Layer)), static_cast<int>(PhysicsLayers::CollisionMask(s->Layer)));
+    s->Proxy = o->getBroadphaseHandle();
     EverAdded = true;
     ++AddedSinceSettle;
   }
@@ -256,15 +273,19 @@ struct PhysicsWorld::Impl {
     o->setUserPointer(s);
     o->forceActivationState(DISABLE_DEACTIVATION);
     s->Object = o;
+    MoversDirty = true;
     World->addCollisionObject(o, static_cast<int>(LayerBit(s->Layer)), static_cast<int>(PhysicsLayers::CollisionMask(s->Layer)));
+    s->Proxy = o->getBroadphaseHandle();
     EverAdded = true;
   }
 
   void RemoveObject(ColliderState* s) {
     if (!s->Object) return;
+    if (s->Body) MoversDirty = true;
     World->removeCollisionObject(s->Object);
     delete s->Object;
     s->Object = nullptr;
+    s->Proxy = nullptr;
   }
 
   void RemoveFully(ColliderState* s) {
@@ -290,7 +311,7 @@ struct PhysicsWorld::Impl {
   // Switching a static collider off keeps it in the broadphase with no filter bits: far
   // cheaper than taking it out and putting it back, which a field does by the hundred.
   void Park(ColliderState* s) {
-    btBroadphaseProxy* p = s->Object->getBroadphaseHandle();
+    btBroadphaseProxy* p = s->Proxy;
     p->m_collisionFilterGroup = 0;
     p->m_collisionFilterMask = 0;
     s->Parked = true;
@@ -298,11 +319,12 @@ struct PhysicsWorld::Impl {
   }
 
   void Unpark(ColliderState* s) {
-    btBroadphaseProxy* p = s->Object->getBroadphaseHandle();
+    btBroadphaseProxy* p = s->Proxy;
     p->m_collisionFilterGroup = static_cast<int>(LayerBit(s->Layer));
     p->m_collisionFilterMask = static_cast<int>(PhysicsLayers::CollisionMask(s->Layer));
     s->Parked = false;
-    UpdateStatic(s);
+    if (s->Moved) UpdateStatic(s);
+    s->Moved = false;
     Unparked.push_back(s);
   }
 
@@ -310,20 +332,22 @@ struct PhysicsWorld::Impl {
   // in place asks the moving objects (few) for its pairs itself.
   void PairUnparked() {
     if (Unparked.empty()) return;
+    if (MoversDirty) RebuildMovers();
+    if (Movers.empty()) {
+      Unparked.clear();
+      return;
+    }
+    // Bounds around every mover first: most blocks switched on lie far from all of them.
+    btDbvtVolume all = static_cast<btDbvtProxy*>(Movers[0]->getBroadphaseHandle())->leaf->volume;
+    for (btCollisionObject* o : Movers) Merge(all, static_cast<btDbvtProxy*>(o->getBroadphaseHandle())->leaf->volume, all);
     btOverlappingPairCache* cache = World->getPairCache();
-    for (BodyState* b : Bodies) {
-      if (!b->InWorld) continue;
-      btBroadphaseProxy* bp = b->Body->getBroadphaseHandle();
-      for (ColliderState* s : Unparked) {
-        if (s->Parked || !s->Object) continue;
-        btBroadphaseProxy* sp = s->Object->getBroadphaseHandle();
-        if (Overlap(bp, sp)) cache->addOverlappingPair(bp, sp);
-        for (ColliderState* t : b->Triggers) {
-          if (!t->Object) continue;
-          btBroadphaseProxy* tp = t->Object->getBroadphaseHandle();
-          if (Overlap(tp, sp)) cache->addOverlappingPair(tp, sp);
-        }
-      }
+    for (ColliderState* s : Unparked) {
+      if (s->Parked || !s->Proxy) continue;
+      btDbvtVolume reach = btDbvtVolume::FromCR(s->World.getOrigin(), s->Reach);
+      if (!Intersect(all, reach)) continue;
+      btBroadphaseProxy* sp = s->Proxy;
+      for (btCollisionObject* o : Movers)
+        if (Overlap(o->getBroadphaseHandle(), sp)) cache->addOverlappingPair(o->getBroadphaseHandle(), sp);
     }
     Unparked.clear();
   }
@@ -335,6 +359,7 @@ struct PhysicsWorld::Impl {
     bool reshaped = shape != s->Shape;
     if (reshaped) {
       s->Shape = shape;
+      s->Reach = ReachOf(shape);
       s->Object->setCollisionShape(shape);
       // Pair algorithms were made for the old shape.
       World->getPairCache()->cleanProxyFromPairs(s->Object->getBroadphaseHandle(), Dispatcher.get());
@@ -350,6 +375,11 @@ struct PhysicsWorld::Impl {
     s->Queued = false;
     if (!s->Owner) return;
     const Collider& c = *s->Owner;
+    // A parked block switched back on where it was left: nothing about it needs reading.
+    if (s->Registered && s->Parked && !s->Dirty && !s->Moved && s->BoundEpoch == BodyEpoch) {
+      Unpark(s);
+      return;
+    }
     if (!s->Registered) {
       if (!s->InWorld) return;
       if (!s->Body && !s->Dirty) {
@@ -359,7 +389,12 @@ struct PhysicsWorld::Impl {
       }
       return;
     }
-    BodyState* body = FindBody(c);
+    // Switching a block back on is the common case: skip the walk up to find a body when
+    // neither the bodies nor the block's parent changed since the last one.
+    const Node* parent = c.GetNode().Parent();
+    BodyState* body = (s->InWorld && s->BoundEpoch == BodyEpoch && s->BoundParent == parent) ? s->Body : FindBody(c);
+    s->BoundEpoch = BodyEpoch;
+    s->BoundParent = parent;
     bool trigger = c.IsTrigger();
     int layer = c.Layer();
     if (s->InWorld) {
@@ -370,6 +405,7 @@ struct PhysicsWorld::Impl {
       RemoveFully(s);
     }
     s->Dirty = false;
+    s->Moved = false;
     s->BuiltTrigger = trigger;
     s->Layer = layer;
     s->Shape = ShapeFor(c);
@@ -382,6 +418,7 @@ struct PhysicsWorld::Impl {
       Queue(body);
     } else {
       s->World = Placement(c);
+      s->Reach = ReachOf(s->Shape);
       AddStatic(s);
     }
   }
@@ -409,6 +446,7 @@ struct PhysicsWorld::Impl {
     if (b->InWorld) {
       World->removeRigidBody(b->Body.get());
       b->InWorld = false;
+      MoversDirty = true;
     }
     const bool kinematic = rb._isKinematic;
     if (b->Body && kinematic != b->BuiltKinematic) v = w = glm::vec3(0.0f);
@@ -450,6 +488,7 @@ struct PhysicsWorld::Impl {
     body->forceActivationState(DISABLE_DEACTIVATION);
     b->BuiltKinematic = kinematic;
     World->addRigidBody(body, static_cast<int>(MembersGroup(b)), static_cast<int>(MembersMask(b)));
+    MoversDirty = true;
     body->setGravity(rb._useGravity ? ToBt(Gravity) : btVector3(0, 0, 0));
     body->setLinearVelocity(kinematic ? btVector3(0, 0, 0) : ToBt(v));
     body->setAngularVelocity(kinematic ? btVector3(0, 0, 0) : ToBt(w));
@@ -494,13 +533,17 @@ struct PhysicsWorld::Impl {
       if (comp->IsDestroyed()) continue;
       if (auto* c = dynamic_cast<Collider*>(comp)) {
         ColliderState* s = c->_state;
-        if (!s || !s->InWorld || !s->Registered || s->Queued) continue;
+        if (!s || !s->InWorld) continue;
+        if (!s->Registered || s->Queued || s->Parked) {
+          s->Moved = true;  // followed when it is switched back on or processed
+          continue;
+        }
         if (!s->Body) {
           // Re-parented under a body? Then it joins it.
           if (node->Parent() && FindBody(*c)) {
             s->Dirty = true;
             Queue(s);
-          } else if (!s->Parked) {
+          } else {
             UpdateStatic(s);
           }
         } else if (FindBody(*c) != s->Body) {
@@ -559,14 +602,42 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  void RebuildMovers() {
+    Movers.clear();
+    for (BodyState* b : Bodies) {
+      if (!b->InWorld) continue;
+      Movers.push_back(b->Body.get());
+      for (ColliderState* t : b->Triggers)
+        if (t->Object) Movers.push_back(t->Object);
+    }
+    MoversDirty = false;
+  }
+
   void Settle() {
     // The dynamic tree moves new leaves to its fixed set over two passes.
     for (int i = 0; i < 3; ++i) Broadphase->calculateOverlappingPairs(Dispatcher.get());
     AddedSinceSettle = 0;
   }
 
+  ColliderState* NewState() {
+    if (FreeStates.empty()) {
+      constexpr std::size_t BlockSize = 1024;
+      StateBlocks.push_back(std::make_unique<ColliderState[]>(BlockSize));
+      ColliderState* block = StateBlocks.back().get();
+      for (std::size_t i = BlockSize; i-- > 0;) FreeStates.push_back(block + i);
+    }
+    ColliderState* s = FreeStates.back();
+    FreeStates.pop_back();
+    return s;
+  }
+
   void FreeGraveyard() {
-    std::erase_if(Graveyard, [](const std::unique_ptr<ColliderState>& s) { return !s->Queued; });
+    std::erase_if(Graveyard, [this](ColliderState* s) {
+      if (s->Queued) return false;
+      *s = ColliderState();
+      FreeStates.push_back(s);
+      return true;
+    });
   }
 
   void Sync() {
@@ -591,6 +662,7 @@ struct PhysicsWorld::Impl {
       PurgeParked = false;
     }
     PairUnparked();
+    if (MoversDirty) RebuildMovers();
     if (AddedSinceSettle >= SettleAfter) Settle();
     if (Contacts.PairCount() == 0) FreeGraveyard();
     InSync = false;
@@ -660,7 +732,7 @@ void PhysicsWorld::Register(Collider& c) {
   m.EnsureHook();
   ColliderState* s = c._state;
   if (!s) {
-    s = new ColliderState();
+    s = m.NewState();
     s->Owner = &c;
     s->Id = ++m.NextId;
     c._state = s;
@@ -688,7 +760,7 @@ void PhysicsWorld::Forget(Collider& c) {
   s->Registered = false;
   ++s->Serial;
   _impl->RemoveFully(s);
-  _impl->Graveyard.emplace_back(s);
+  _impl->Graveyard.push_back(s);
 }
 
 void PhysicsWorld::Changed(Collider& c) {
@@ -702,6 +774,7 @@ void PhysicsWorld::Register(RigidBody& rb) {
   Impl& m = *_impl;
   m.EnsureHook();
   if (rb._state) return;
+  ++m.BodyEpoch;
   auto* b = new BodyState();
   b->Owner = &rb;
   rb._state = b;
@@ -717,10 +790,12 @@ void PhysicsWorld::Unregister(RigidBody& rb) {
   Impl& m = *_impl;
   BodyState* b = rb._state;
   if (!b) return;
+  ++m.BodyEpoch;
   if (b->Body) {
     rb._velocity = b->BuiltKinematic ? glm::vec3(0.0f) : ToGlm(b->Body->getLinearVelocity());
     rb._angularVelocity = b->BuiltKinematic ? glm::vec3(0.0f) : ToGlm(b->Body->getAngularVelocity());
     if (b->InWorld) m.World->removeRigidBody(b->Body.get());
+    m.MoversDirty = true;
   }
   // Its colliders stay registered and find their new place (static, or a body further up).
   for (ColliderState* s : b->Members) {

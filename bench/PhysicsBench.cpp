@@ -1,0 +1,203 @@
+// The game's worst physics case: six stone fields of 75 x 75 small static blocks (33,750) over
+// six platform boxes, four tractors driving across with a sensor in front that takes every
+// block it enters, a downward ray per tractor every 0.5 s, and 15 groups of 56 blocks
+// switched off and on every frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/core/Application.hpp"
+#include "platform/core/Behaviour.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/core/Time.hpp"
+#include "platform/physics/BoxCollider.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/physics/PhysicsComponents.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/RigidBody.hpp"
+
+namespace qr {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int Fields = 6;
+constexpr int Side = 75;
+constexpr float Voxel = 0.2f;
+constexpr float FieldLength = Side * Voxel;        // 15 units
+constexpr float PlatformPitch = FieldLength + 10;  // field plus the gap a bridge spans
+constexpr int SwitchedGroups = 15;
+constexpr int GroupSize = 56;  // 7 x 8 blocks
+
+// Takes every block its sensor enters, as the pickup sensor does.
+class Scoop : public Behaviour {
+  QR_COMPONENT(Scoop)
+ public:
+  int Taken = 0;
+  void OnTriggerEnter(Collider& other) override {
+    if (other.CompareTag("Chunk")) {
+      other.SetEnabled(false);
+      ++Taken;
+    }
+  }
+};
+
+struct World {
+  std::vector<RigidBody*> Tractors;
+  std::vector<Scoop*> Scoops;
+  std::vector<std::vector<BoxCollider*>> Groups;
+  double BuildMs = 0, SettleMs = 0;
+  int Frame = 0;
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+World& Build() {
+  static World* w = nullptr;
+  if (w) return *w;
+  w = new World();
+  Application::SetContentDir(QR_CONTENT_DIR);
+  RegisterPhysicsComponents();
+  const int chunk = Physics::NameToLayer("Chunk"), ground = Physics::NameToLayer("Ground"),
+            tractor = Physics::NameToLayer("Tractor"), sensor = Physics::NameToLayer("TractorSensor");
+
+  auto t0 = Clock::now();
+  for (int f = 0; f < Fields; ++f) {
+    float z0 = static_cast<float>(f) * PlatformPitch;
+    SceneObject* platform = Scene::CreateObject("platform" + std::to_string(f));
+    platform->SetLayer(ground);
+    // Long enough to reach the next platform: the benchmark has no bridges.
+    platform->GetNode().SetPosition(glm::vec3(0, -0.6f, z0 + PlatformPitch * 0.5f));
+    platform->AddComponent<BoxCollider>()->SetSize(glm::vec3(FieldLength + 2, 1, PlatformPitch));
+    SceneObject* field = Scene::CreateObject("field" + std::to_string(f));
+    field->GetNode().SetPosition(glm::vec3(-FieldLength * 0.5f, -0.1f, z0));
+    // Groups of 7 x 8 blocks; the first groups of each field are the switched ones.
+    for (int gz = 0; gz * 8 < Side; ++gz)
+      for (int gx = 0; gx * 7 < Side; ++gx) {
+        SceneObject* group = Scene::CreateObject("group", &field->GetNode());
+        std::vector<BoxCollider*> cols;
+        for (int z = gz * 8; z < std::min(Side, gz * 8 + 8); ++z)
+          for (int x = gx * 7; x < std::min(Side, gx * 7 + 7); ++x) {
+            SceneObject* c = Scene::CreateObject("chunk", &group->GetNode());
+            c->SetTag("Chunk");
+            c->SetLayer(chunk);
+            c->GetNode().SetLocalPosition(glm::vec3((static_cast<float>(x) + 0.5f) * Voxel, 0,
+                                                    (static_cast<float>(z) + 0.5f) * Voxel));
+            auto* box = c->AddComponent<BoxCollider>();
+            box->SetSize(glm::vec3(Voxel));
+            cols.push_back(box);
+          }
+        if (cols.size() == GroupSize && static_cast<int>(w->Groups.size()) < SwitchedGroups && gz % 3 == 1)
+          w->Groups.push_back(cols);
+      }
+  }
+  for (int i = 0; i < 4; ++i) {
+    SceneObject* root = Scene::CreateObject("tractor" + std::to_string(i));
+    root->SetLayer(tractor);
+    root->GetNode().SetPosition(glm::vec3(-6.0f + 4.0f * static_cast<float>(i), 0.35f, 1.0f));
+    auto* rb = root->AddComponent<RigidBody>();
+    rb->SetLocks(LockRotation);
+    w->Tractors.push_back(rb);
+    w->Scoops.push_back(root->AddComponent<Scoop>());
+    SceneObject* hull = Scene::CreateObject("hull", &root->GetNode());
+    hull->SetTag("Tractor");
+    hull->SetLayer(tractor);
+    hull->AddComponent<BoxCollider>()->SetSize(glm::vec3(1.0f, 0.6f, 1.4f));
+    SceneObject* scoop = Scene::CreateObject("scoop", &root->GetNode());
+    scoop->SetTag("Tractor");
+    scoop->SetLayer(sensor);
+    scoop->GetNode().SetLocalPosition(glm::vec3(0, -0.25f, 0.9f));
+    auto* sb = scoop->AddComponent<BoxCollider>();
+    sb->SetSize(glm::vec3(1.2f, 0.4f, 0.4f));
+    sb->SetTrigger(true);
+  }
+  PhysicsWorld::Instance().Sync();
+  auto t1 = Clock::now();
+  Physics::Prepare();
+  auto t2 = Clock::now();
+  w->BuildMs = Ms(t1 - t0);
+  w->SettleMs = Ms(t2 - t1);
+  return *w;
+}
+
+// Tractors drive along +z at 5 units/s; at the far end one comes back to the start, a lane over.
+void Drive(World& w) {
+  for (std::size_t i = 0; i < w.Tractors.size(); ++i) {
+    RigidBody* rb = w.Tractors[i];
+    glm::vec3 p = rb->GetNode().Position();
+    if (p.z > Fields * PlatformPitch - 2) {
+      float x = p.x + 1.3f;
+      if (x > FieldLength * 0.5f - 1) x -= FieldLength - 2;
+      rb->GetNode().SetPosition(glm::vec3(x, 0.35f, 1.0f));
+    }
+    glm::vec3 v = rb->Velocity();
+    rb->SetVelocity(glm::vec3(0, std::clamp(v.y, -3.0f, 0.0f), 5.0f));
+  }
+}
+
+void Switch(World& w) {
+  bool on = (w.Frame % 2) == 1;
+  for (auto& g : w.Groups)
+    for (BoxCollider* c : g) c->SetEnabled(on);
+}
+
+void BM_WorstCaseFixedStep(benchmark::State& state) {
+  World& w = Build();
+  PhysicsWorld& world = PhysicsWorld::Instance();
+  const float dt = Time::FixedDeltaTime();
+  std::vector<double> steps, switching, rays, toggles;
+  for (auto _ : state) {
+    Drive(w);
+    auto a = Clock::now();
+    Switch(w);
+    auto a2 = Clock::now();
+    world.Sync();  // the switching's own cost, apart from the step
+    auto b = Clock::now();
+    toggles.push_back(Ms(a2 - a));
+    world.Step(dt);
+    auto c = Clock::now();
+    if (w.Frame % 25 == 0) {
+      for (RigidBody* rb : w.Tractors)
+        benchmark::DoNotOptimize(Physics::Raycast(rb->GetNode().Position(), glm::vec3(0, -1, 0), 30.0f));
+      rays.push_back(Ms(Clock::now() - c));
+    }
+    ++w.Frame;
+    switching.push_back(Ms(b - a));
+    steps.push_back(Ms(c - b));
+    state.SetIterationTime(std::chrono::duration<double>(c - b).count());
+  }
+  int taken = 0;
+  for (Scoop* s : w.Scoops) taken += s->Taken;
+  state.counters["step_median_ms"] = Median(steps);
+  state.counters["step_p90_ms"] = Quantile(steps, 0.9);
+  state.counters["step_max_ms"] = Quantile(steps, 1.0);
+  state.counters["switch_median_ms"] = Median(switching);
+  state.counters["toggle_median_ms"] = Median(toggles);
+  state.counters["rays4_median_ms"] = Median(rays);
+  state.counters["build_ms"] = w.BuildMs;
+  state.counters["settle_ms"] = w.SettleMs;
+  state.counters["blocks_taken"] = taken;
+  state.counters["objects"] = static_cast<double>(world.CollisionObjectCount());
+  state.counters["pairs"] = static_cast<double>(world.OverlappingPairCount());
+}
+BENCHMARK(BM_WorstCaseFixedStep)->UseManualTime()->Iterations(1500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qr
+
+BENCHMARK_MAIN();

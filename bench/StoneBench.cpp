@@ -11,6 +11,7 @@
 #include "platform/core/Application.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
+#include "platform/core/JsonArchive.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneFile.hpp"
@@ -52,6 +53,14 @@ void BM_SixPlatformLevelRead(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 BENCHMARK(BM_SixPlatformLevelRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The JSON parse alone, the part of the read that does not depend on the object model.
+void BM_SixPlatformLevelParse(benchmark::State& state) {
+  const std::string& file = SixPlatformLevel();
+  const std::string text = *FileSystem::ReadText(file);
+  for (auto _ : state) benchmark::DoNotOptimize(JsonRecords::Parse(text, file));
+}
+BENCHMARK(BM_SixPlatformLevelParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What a scene load costs: read, add, creation steps, start steps (every chunk hides itself).
 void BM_SixPlatformLevelLoad(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/physics/BoxCollider.hpp"
+#include "platform/physics/RigidBody.hpp"
 #include "progression/FinishTrigger.hpp"
 
 namespace qr {
@@ -74,6 +75,23 @@ TEST_F(FinishTriggerTest, InstanceIsTheSceneTriggerUntilItGoes) {
   _trigger->OnTriggerEnter(*body);  // nobody listens: nothing to do
   Scene::Destroy(_trigger->Object());
   EXPECT_EQ(FinishTrigger::Instance(), nullptr);
+}
+
+TEST_F(FinishTriggerTest, ATractorDrivingThroughThePhysicsWorldIsAnnouncedOnce) {
+  _trigger->Object()->GetComponent<BoxCollider>()->SetSize({30.0f, 3.0f, 2.0f});
+  SceneObject* root = TractorRoot();
+  root->GetNode().SetLocalPosition({0.0f, 0.0f, -4.0f});
+  auto* body = root->AddComponent<RigidBody>();
+  body->SetUseGravity(false);
+  Body("Tractor", root);
+  std::vector<Tractor*> finished;
+  _trigger->LevelFinished.Subscribe([&finished](Tractor& t) { finished.push_back(&t); });
+
+  body->SetVelocity({0.0f, 0.0f, 5.0f});
+  for (int i = 0; i < 30 && finished.empty(); ++i) Engine::Frame(1.0f / 60.0f);
+  EXPECT_TRUE(finished.empty()) << "announced before reaching the volume";
+  for (int i = 0; i < 60; ++i) Engine::Frame(1.0f / 60.0f);
+  EXPECT_THAT(finished, ::testing::ElementsAre(root->GetComponent<Tractor>()));
 }
 
 }  // namespace

@@ -110,13 +110,16 @@ JsonReader::JsonReader(const json& in, std::vector<RefFixup>* fixups, std::strin
 std::string JsonReader::PlaceOf(const char* name) const {
   std::string p;
   for (const auto& f : _stack) {
-    if (!f.Name.empty()) p += (f.Name[0] == '/' ? "" : "/") + f.Name;
+    if (f.Name.empty()) continue;
+    if (f.Name[0] != '/') p.push_back('/');
+    p.append(f.Name);
   }
   if (name) {
-    p += "/";
-    p += name;
+    p.push_back('/');
+    p.append(name);
   } else if (_stack.back().Json->is_array()) {
-    p += "/" + std::to_string(_stack.back().Index == 0 ? 0 : _stack.back().Index - 1);
+    p.push_back('/');
+    p.append(std::to_string(_stack.back().Index == 0 ? 0 : _stack.back().Index - 1));
   }
   return p.empty() ? "/" : p;
 }
@@ -130,9 +133,24 @@ const json* JsonReader::Get(const char* name) {
     auto it = top.Json->find(name);
     if (it == top.Json->end()) return nullptr;
     if (_row >= 0 && _stack.size() == 1) {
-      if (!it->is_array() || it->size() <= static_cast<std::size_t>(_row))
-        Fail(name, "expected a column with a value for every copy");
-      return &(*it)[static_cast<std::size_t>(_row)];
+      // A column: a value per copy, {"all": v} for one value shared by all, or
+      // {"values": [...], "index": [...]} for a few values shared out by number.
+      const auto row = static_cast<std::size_t>(_row);
+      if (it->is_array()) {
+        if (it->size() <= row) Fail(name, "expected a column with a value for every copy");
+        return &(*it)[row];
+      }
+      if (it->is_object()) {
+        auto all = it->find("all");
+        if (all != it->end()) return &*all;
+        auto values = it->find("values");
+        auto index = it->find("index");
+        if (values != it->end() && index != it->end() && values->is_array() && index->is_array() &&
+            index->size() > row && (*index)[row].is_number_unsigned() &&
+            (*index)[row].get<std::size_t>() < values->size())
+          return &(*values)[(*index)[row].get<std::size_t>()];
+      }
+      Fail(name, "expected a column with a value for every copy");
     }
     return &*it;
   }

@@ -500,14 +500,40 @@ class Saver {
       if (differs[k].empty()) continue;
       json cols = json::object();
       for (auto it = differs[k].begin(); it != differs[k].end(); ++it) {
-        json col = json::array();
-        for (const json& f : fields[k]) col.push_back(f[it.key()]);
-        cols[it.key()] = std::move(col);
+        std::vector<const json*> values;
+        for (const json& f : fields[k]) values.push_back(&f[it.key()]);
+        cols[it.key()] = Column(values);
       }
       set[std::to_string(k)] = std::move(cols);
     }
     if (!set.empty()) j["set"] = std::move(set);
     return j;
+  }
+
+  // The smallest form of a column: one shared value, a few values by number, or a value each.
+  static json Column(const std::vector<const json*>& values) {
+    bool same = true;
+    for (const json* v : values) same = same && *v == *values[0];
+    if (same) return json{{"all", *values[0]}};
+    if (!values[0]->is_number() && !values[0]->is_boolean()) {
+      std::vector<const json*> distinct;
+      json index = json::array();
+      for (const json* v : values) {
+        std::size_t at = 0;
+        while (at < distinct.size() && *distinct[at] != *v) ++at;
+        if (at == distinct.size()) distinct.push_back(v);
+        if (distinct.size() > 64 || distinct.size() * 2 > values.size()) break;
+        index.push_back(at);
+      }
+      if (index.size() == values.size()) {
+        json list = json::array();
+        for (const json* d : distinct) list.push_back(*d);
+        return json{{"values", std::move(list)}, {"index", std::move(index)}};
+      }
+    }
+    json col = json::array();
+    for (const json* v : values) col.push_back(*v);
+    return col;
   }
 
   static bool IsComponent(const SceneObject* root, const void* p) {

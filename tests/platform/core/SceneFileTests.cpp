@@ -127,6 +127,8 @@ TEST_F(SceneFiles, RunsOfCopiesStoreAsColumnsAndReadBack) {
     c->GetNode().SetParent(&root->GetNode(), false);
     c->GetNode().SetLocalPosition({i * 0.2f, -0.5f, 3});
     if (i % 3 == 0) c->GetComponent<Recorder>()->Number = i;
+    c->GetComponent<Recorder>()->Label = "moved";
+    c->GetNode().Child(0)->Object()->GetComponent<Recorder>()->Label = i % 2 ? "odd" : "even";
   }
   // A copy with a renamed root cannot join the columns and is stored on its own.
   SceneObject* odd = ObjectCopier::Make(*Templates::PlanFor(*tmpl));
@@ -138,6 +140,9 @@ TEST_F(SceneFiles, RunsOfCopiesStoreAsColumnsAndReadBack) {
   EXPECT_EQ(kids[0]["batch"], "Pair");
   EXPECT_EQ(kids[0]["count"], n);
   EXPECT_EQ(kids[0]["set"]["1"]["Number"].size(), static_cast<std::size_t>(n));
+  // A value shared by every copy is stored once; a few shared texts by number.
+  EXPECT_EQ(kids[0]["set"]["1"]["Label"]["all"], "moved");
+  EXPECT_EQ(kids[0]["set"]["3"]["Label"]["values"], json::array({"even", "odd"}));
   EXPECT_EQ(kids[1]["template"], "Pair");
   Scene::DeleteDetached(root);
 
@@ -149,6 +154,8 @@ TEST_F(SceneFiles, RunsOfCopiesStoreAsColumnsAndReadBack) {
     auto* r = c->GetComponent<Recorder>();
     EXPECT_EQ(r->Number, i % 3 == 0 ? i : 0);
     EXPECT_EQ(r->Friend, c->GetNode().Child(0)->Object()->GetComponent<Recorder>());
+    EXPECT_EQ(r->Label, "moved");
+    EXPECT_EQ(r->Friend->Label, i % 2 ? "odd" : "even");
   }
   EXPECT_EQ(back[0]->GetNode().Child(static_cast<std::size_t>(n))->Object()->Name(), "Odd");
   for (SceneObject* o : back) Scene::DeleteDetached(o);

@@ -72,26 +72,41 @@ TEST_F(Triggers, KinematicBodyCountsAsABody) {
 }
 
 // A sensor on a child of a moving body, sweeping over small static blocks on a layer that
-// meets only triggers: every block it really overlaps is reported once, to the body's object.
+// meets only triggers: every block it really overlaps is reported once, to the body's object;
+// blocks 1 mm clear of it never are (a sphere's contact points start short of touching).
 TEST_F(Triggers, ChildTriggerOfMovingBodyReportsTheBlocksItEntersExactly) {
-  // Blocks on the path, and blocks beside it 1 mm clear of the sensor's sides.
-  for (int i = 0; i < 3; ++i) {
-    float z = 2.0f + static_cast<float>(i);
-    Box("c" + std::to_string(i), glm::vec3(0, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
-    Box("left" + std::to_string(i), glm::vec3(-0.351f, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
-    Box("right" + std::to_string(i), glm::vec3(0.351f, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
-  }
-  SceneObject* tractor = Scene::CreateObject("tractor");
-  tractor->AddComponent<RigidBody>()->SetUseGravity(false);
-  tractor->AddComponent<Listener>();
-  Box("scoop", glm::vec3(0, 0, 1), glm::vec3(0.5f), true, &tractor->GetNode(), "Sensor");
-  tractor->GetComponent<RigidBody>()->SetVelocity(glm::vec3(0, 0, 2));
+  for (bool sphere : {false, true}) {
+    SCOPED_TRACE(sphere ? "sphere sensor" : "box sensor");
+    for (int i = 0; i < 3; ++i) {
+      float z = 2.0f + static_cast<float>(i);
+      Box("c" + std::to_string(i), glm::vec3(0, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
+      Box("left" + std::to_string(i), glm::vec3(-0.351f, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
+      Box("right" + std::to_string(i), glm::vec3(0.351f, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
+    }
+    SceneObject* tractor = Scene::CreateObject("tractor");
+    tractor->AddComponent<RigidBody>()->SetUseGravity(false);
+    tractor->AddComponent<Listener>();
+    SceneObject* scoop = Scene::CreateObject("scoop", &tractor->GetNode());
+    scoop->SetLayer(Layer("Sensor"));
+    scoop->GetNode().SetLocalPosition(glm::vec3(0, 0, 1));
+    if (sphere) {
+      auto* c = scoop->AddComponent<SphereCollider>();
+      c->SetRadius(0.25f);
+      c->SetTrigger(true);
+    } else {
+      auto* c = scoop->AddComponent<BoxCollider>();
+      c->SetSize(glm::vec3(0.5f));
+      c->SetTrigger(true);
+    }
+    tractor->GetComponent<RigidBody>()->SetVelocity(glm::vec3(0, 0, 2));
 
-  Frames(100);  // 4 units: past every block
-  std::vector<std::string> entered;
-  for (const auto& e : Take())
-    if (e.find("TriggerEnter") != std::string::npos) entered.push_back(e);
-  EXPECT_THAT(entered, ElementsAre("tractor:TriggerEnter:c0", "tractor:TriggerEnter:c1", "tractor:TriggerEnter:c2"));
+    Frames(100);  // 4 units: past every block
+    std::vector<std::string> entered;
+    for (const auto& e : Take())
+      if (e.find("TriggerEnter") != std::string::npos) entered.push_back(e);
+    EXPECT_THAT(entered, ElementsAre("tractor:TriggerEnter:c0", "tractor:TriggerEnter:c1", "tractor:TriggerEnter:c2"));
+    Engine::Shutdown();
+  }
 }
 
 TEST_F(Triggers, BlocksTakenInsideTheCallbackAreEachReportedOnce) {

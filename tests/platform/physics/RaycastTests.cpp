@@ -88,6 +88,12 @@ TEST_F(Raycasts, ReportsTheChildColliderOfABody) {
   EXPECT_EQ(at(-1, Physics::LayerMask("Body")), "-");  // the mask applies to each child
 }
 
+// A tractor's delivery ray starts inside the tractor's own collider: that one is not hit.
+TEST_F(Raycasts, ColliderAroundTheOriginIsNotHit) {
+  Box("around", glm::vec3(0, 9.5f, 0), glm::vec3(2));
+  EXPECT_EQ(Name(Down(30, Physics::LayerMask("Default") | Physics::LayerMask("Ground"))), "ground");
+}
+
 TEST_F(Raycasts, DegenerateRaysHitNothing) {
   EXPECT_FALSE(Physics::Raycast(glm::vec3(0, 10, 0), glm::vec3(0), 30.0f));
   EXPECT_FALSE(Physics::Raycast(glm::vec3(0, 10, 0), glm::vec3(0, -1, 0), 0.0f));

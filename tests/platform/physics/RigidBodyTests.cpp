@@ -136,7 +136,7 @@ std::vector<float> Bodies::RunPile() {
   Box("step", glm::vec3(0.3f, 0.5f, 0.2f), glm::vec3(1, 1, 1), false, nullptr, "Ground");
   std::vector<RigidBody*> bodies;
   for (int i = 0; i < 6; ++i) {
-    SceneObject* b = Scene::CreateObject("ball" + std::to_string(i));
+    SceneObject* b = Scene::CreateObject(std::string("ball") + std::to_string(i));
     b->SetLayer(Physics::NameToLayer("Body"));
     b->GetNode().SetPosition(glm::vec3(0.13f * static_cast<float>(i % 3), 2.0f + 0.9f * static_cast<float>(i),
                                        -0.11f * static_cast<float>(i % 2)));

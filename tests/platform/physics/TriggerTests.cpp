@@ -44,7 +44,7 @@ TEST_F(Triggers, BodyPassingThroughReportsEnterEveryStayThenExitToBothSides) {
   ASSERT_EQ(events.size(), 62u);
   for (std::size_t i = 0; i < events.size(); i += 2) {
     std::string hook = events[i].substr(5, events[i].rfind(':') - 5);
-    EXPECT_EQ(events[i + 1], "ball:" + hook + ":gate");
+    EXPECT_EQ(events[i + 1], std::string("ball:") + hook + ":gate");
   }
 }
 
@@ -79,9 +79,9 @@ TEST_F(Triggers, ChildTriggerOfMovingBodyReportsTheBlocksItEntersExactly) {
     SCOPED_TRACE(sphere ? "sphere sensor" : "box sensor");
     for (int i = 0; i < 3; ++i) {
       float z = 2.0f + static_cast<float>(i);
-      Box("c" + std::to_string(i), glm::vec3(0, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
-      Box("left" + std::to_string(i), glm::vec3(-0.351f, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
-      Box("right" + std::to_string(i), glm::vec3(0.351f, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
+      Box(std::string("c") + std::to_string(i), glm::vec3(0, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
+      Box(std::string("left") + std::to_string(i), glm::vec3(-0.351f, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
+      Box(std::string("right") + std::to_string(i), glm::vec3(0.351f, 0, z), glm::vec3(0.2f), false, nullptr, "Chunk");
     }
     SceneObject* tractor = Scene::CreateObject("tractor");
     tractor->AddComponent<RigidBody>()->SetUseGravity(false);
@@ -112,7 +112,7 @@ TEST_F(Triggers, ChildTriggerOfMovingBodyReportsTheBlocksItEntersExactly) {
 TEST_F(Triggers, BlocksTakenInsideTheCallbackAreEachReportedOnce) {
   // Three blocks the sensor overlaps in the same step; the body's listener switches each off.
   for (int i = 0; i < 3; ++i)
-    Box("c" + std::to_string(i), glm::vec3(-0.15f + 0.15f * static_cast<float>(i), 0, 0), glm::vec3(0.1f), false, nullptr,
+    Box(std::string("c") + std::to_string(i), glm::vec3(-0.15f + 0.15f * static_cast<float>(i), 0, 0), glm::vec3(0.1f), false, nullptr,
         "Chunk");
   SceneObject* tractor = Scene::CreateObject("tractor");
   tractor->GetNode().SetPosition(glm::vec3(0, 0, -3));

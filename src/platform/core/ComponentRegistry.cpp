@@ -13,4 +13,9 @@ std::unique_ptr<Component> ComponentRegistry::Make(const std::string& typeName) 
   return it->second.Make();
 }
 
+ComponentRegistry::Factory ComponentRegistry::FactoryOf(const std::string& typeName) {
+  auto it = Map().find(typeName);
+  return it == Map().end() ? nullptr : it->second.Make;
+}
+
 }  // namespace qr

@@ -12,6 +12,7 @@ namespace qr {
 // Each subsystem registers its classes in one function (RegisterXxxComponents).
 class ComponentRegistry {
  public:
+  using Factory = std::unique_ptr<Component> (*)();
   template <class T> static void Register() {
     Entry e;
     e.Make = [] {
@@ -19,15 +20,17 @@ class ComponentRegistry {
       InitComponentHooks<T>(c.get());
       return c;
     };
-    Map()[T::StaticTypeName] = std::move(e);
+    Map()[T::StaticTypeName] = e;
   }
+  // The maker of a class, for code that makes many (copies); nullptr when unknown.
+  static Factory FactoryOf(const std::string& typeName);
   // A new default component of that class, or nullptr for an unknown name.
   static std::unique_ptr<Component> Make(const std::string& typeName);
   static bool IsRegistered(const std::string& typeName) { return Map().count(typeName) != 0; }
 
  private:
   struct Entry {
-    std::function<std::unique_ptr<Component>()> Make;
+    Factory Make = nullptr;
   };
   static std::unordered_map<std::string, Entry>& Map();
 };

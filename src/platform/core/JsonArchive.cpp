@@ -104,7 +104,7 @@ void JsonWriter::EndArray() { _stack.pop_back(); }
 
 JsonReader::JsonReader(const json& in, std::vector<RefFixup>* fixups, std::string fileName, std::string place)
     : _fixups(fixups), _file(std::move(fileName)) {
-  _stack.push_back({&in, 0, std::move(place)});
+  _stack.push_back({&in, 0, std::move(place), nullptr});
 }
 
 std::string JsonReader::PlaceOf(const char* name) const {
@@ -122,6 +122,28 @@ std::string JsonReader::PlaceOf(const char* name) const {
     p.append(std::to_string(_stack.back().Index == 0 ? 0 : _stack.back().Index - 1));
   }
   return p.empty() ? "/" : p;
+}
+
+const std::shared_ptr<const std::string>& JsonReader::ContainerPlace() {
+  Frame& top = _stack.back();
+  if (!top.Place) {
+    std::string p;
+    for (const auto& f : _stack) {
+      if (f.Name.empty()) continue;
+      if (f.Name[0] != '/') p.push_back('/');
+      p.append(f.Name);
+    }
+    top.Place = std::make_shared<const std::string>(std::move(p));
+  }
+  return top.Place;
+}
+
+std::string RefFixup::Place() const {
+  std::string p = Container ? *Container : std::string();
+  p.push_back('/');
+  p.append(Name ? std::string(Name) : std::to_string(Index));
+  if (Row >= 0) p.append(" (copy " + std::to_string(Row) + ")");
+  return p;
 }
 
 void JsonReader::Fail(const char* name, const std::string& what) const { throw FileError(_file, PlaceOf(name), what); }
@@ -241,7 +263,8 @@ void JsonReader::Ref(const char* name, RefFixup::Kind kind, void* field, Compone
   }
   if (!j->is_number_integer()) Fail(name, "expected a reference id or null");
   if (!_fixups) Fail(name, "references are not allowed here");
-  _fixups->push_back({kind, j->get<std::int64_t>(), field, set, PlaceOf(name)});
+  std::size_t index = _stack.back().Index == 0 ? 0 : _stack.back().Index - 1;
+  _fixups->push_back({kind, j->get<std::int64_t>(), field, set, ContainerPlace(), name, index, _row});
 }
 
 void JsonReader::ObjectRef(const char* name, SceneObject*& v) { Ref(name, RefFixup::Kind::Object, &v, nullptr); }
@@ -255,7 +278,7 @@ bool JsonReader::BeginRecord(const char* name) {
   const json* j = Get(name);
   if (!j) return false;
   if (!j->is_object()) Fail(name, "expected an object");
-  _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index)});
+  _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index), nullptr});
   return true;
 }
 void JsonReader::EndRecord() { _stack.pop_back(); }
@@ -266,7 +289,7 @@ bool JsonReader::BeginArray(const char* name, std::size_t& size) {
   if (!j) return false;
   if (!j->is_array()) Fail(name, "expected a list");
   size = j->size();
-  _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index)});
+  _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index), nullptr});
   return true;
 }
 void JsonReader::EndArray() { _stack.pop_back(); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -61,7 +62,12 @@ struct RefFixup {
   std::int64_t Id;
   void* Field;
   ComponentRefSetter Set;
-  std::string Place;
+  // Where it was read, kept in parts: the text is only needed for a message.
+  std::shared_ptr<const std::string> Container;
+  const char* Name;
+  std::size_t Index;
+  long Row;
+  std::string Place() const;
 };
 
 // Loads fields from a JSON object. Missing fields keep their values; a value of the wrong
@@ -102,7 +108,9 @@ class JsonReader final : public FieldVisitor {
     const nlohmann::json* Json;
     std::size_t Index;  // next element of an array
     std::string Name;
+    std::shared_ptr<const std::string> Place;  // made on first need
   };
+  const std::shared_ptr<const std::string>& ContainerPlace();
   const nlohmann::json* Get(const char* name);
   template <std::size_t N> void Floats(const char* name, float* out);
   void Ref(const char* name, RefFixup::Kind kind, void* field, ComponentRefSetter set);

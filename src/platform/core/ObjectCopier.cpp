@@ -180,7 +180,7 @@ void Walk(const SceneObject& o, int parent, CopyPlan& plan, TreeIndex& index, st
     if (!ComponentRegistry::IsRegistered(c->TypeName()))
       throw std::logic_error(std::string("cannot copy unregistered component class ") + c->TypeName());
     index.Components[c.get()] = static_cast<int>(plan.Components.size());
-    plan.Components.push_back({c->TypeName(), c->Enabled(), 0});
+    plan.Components.push_back({c->TypeName(), ComponentRegistry::FactoryOf(c->TypeName()), c->Enabled(), 0});
     ++e.ComponentCount;
   }
   plan.Objects.push_back(std::move(e));
@@ -222,7 +222,7 @@ SceneObject* ObjectCopier::Make(const CopyPlan& plan, std::vector<SceneObject*>*
     if (!e.Active) o->SetActive(false);
     for (int i = 0; i < e.ComponentCount; ++i) {
       const auto& ce = plan.Components[static_cast<std::size_t>(e.FirstComponent + i)];
-      auto c = ComponentRegistry::Make(ce.TypeName);
+      auto c = ce.Make();
       c->SetEnabled(ce.Enabled);
       components.push_back(o->AttachLoaded(std::move(c)));
     }

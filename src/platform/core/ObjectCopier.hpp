@@ -31,6 +31,7 @@ struct CopyPlan {
   };
   struct ComponentEntry {
     std::string TypeName;
+    std::unique_ptr<Component> (*Make)() = nullptr;
     bool Enabled = true;
     std::size_t TapeBegin = 0;
   };

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "platform/core/Base64.hpp"
 #include "platform/core/ComponentRegistry.hpp"
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
@@ -190,18 +191,30 @@ class Loader {
     if (count == e.end() || !count->is_number_unsigned()) Fail(place + "/count", "expected the number of copies");
     std::size_t n = count->get<std::size_t>();
     std::int64_t base = IdOf(e);
-    auto column = [&](const char* key, std::size_t width) -> const json* {
+    // Placement columns: a flat list of numbers, or {"f32": base64 of little-endian floats}.
+    auto column = [&](const char* key, std::size_t width) -> std::vector<float> {
       auto it = e.find(key);
-      if (it == e.end()) return nullptr;
-      if (!it->is_array() || it->size() != n * width)
-        Fail(place + "/" + key, "expected " + std::to_string(n * width) + " numbers");
-      for (const auto& v : *it)
-        if (!v.is_number()) Fail(place + "/" + key, "expected numbers only");
-      return &*it;
+      if (it == e.end()) return {};
+      std::vector<float> out;
+      if (it->is_object() && it->contains("f32") && (*it)["f32"].is_string()) {
+        auto decoded = Base64::DecodeFloats((*it)["f32"].get<std::string>());
+        if (!decoded) Fail(place + "/" + key + "/f32", "not base64 of 32-bit floats");
+        out = std::move(*decoded);
+      } else if (it->is_array()) {
+        out.reserve(it->size());
+        for (const auto& v : *it) {
+          if (!v.is_number()) Fail(place + "/" + key, "expected numbers only");
+          out.push_back(v.get<float>());
+        }
+      } else {
+        Fail(place + "/" + key, "expected a list of numbers");
+      }
+      if (out.size() != n * width) Fail(place + "/" + key, "expected " + std::to_string(n * width) + " numbers");
+      return out;
     };
-    const json* pos = column("pos", 3);
-    const json* rot = column("rot", 4);
-    const json* scale = column("scale", 3);
+    const std::vector<float> pos = column("pos", 3);
+    const std::vector<float> rot = column("rot", 4);
+    const std::vector<float> scale = column("scale", 3);
     struct FieldColumns {
       std::size_t Element;
       JsonReader Reader;
@@ -230,11 +243,12 @@ class Loader {
         for (std::size_t k = 0; k < stride; ++k)
           Register(base + static_cast<std::int64_t>(i * stride + k), elements[k], place);
       Node& node = o->GetNode();
-      auto f = [](const json* col, std::size_t at) { return (*col)[at].get<float>(); };
-      glm::vec3 p = pos ? glm::vec3(f(pos, 3 * i), f(pos, 3 * i + 1), f(pos, 3 * i + 2)) : node.LocalPosition();
-      glm::quat q = rot ? glm::quat(f(rot, 4 * i + 3), f(rot, 4 * i), f(rot, 4 * i + 1), f(rot, 4 * i + 2))
-                        : node.LocalRotation();
-      glm::vec3 sc = scale ? glm::vec3(f(scale, 3 * i), f(scale, 3 * i + 1), f(scale, 3 * i + 2)) : node.LocalScale();
+      const float* pp = pos.empty() ? nullptr : &pos[3 * i];
+      const float* rp = rot.empty() ? nullptr : &rot[4 * i];
+      const float* sp = scale.empty() ? nullptr : &scale[3 * i];
+      glm::vec3 p = pp ? glm::vec3(pp[0], pp[1], pp[2]) : node.LocalPosition();
+      glm::quat q = rp ? glm::quat(rp[3], rp[0], rp[1], rp[2]) : node.LocalRotation();
+      glm::vec3 sc = sp ? glm::vec3(sp[0], sp[1], sp[2]) : node.LocalScale();
       node.SetLocal(p, q, sc);
       for (auto& fc : sets) {
         fc.Reader.SetRow(static_cast<long>(i));
@@ -281,20 +295,20 @@ class Loader {
   void Resolve() {
     for (const RefFixup& f : _fixups) {
       const Target* found = Lookup(f.Id);
-      if (!found) Fail(f.Place, "dangling reference to id " + std::to_string(f.Id));
+      if (!found) Fail(f.Place(), "dangling reference to id " + std::to_string(f.Id));
       const Target& t = *found;
       switch (f.Type) {
         case RefFixup::Kind::Object:
         case RefFixup::Kind::Node: {
-          if (!t.Object) Fail(f.Place, "id " + std::to_string(f.Id) + " is a component, expected an object");
+          if (!t.Object) Fail(f.Place(), "id " + std::to_string(f.Id) + " is a component, expected an object");
           if (f.Type == RefFixup::Kind::Object) *static_cast<SceneObject**>(f.Field) = t.Object;
           else *static_cast<Node**>(f.Field) = &t.Object->GetNode();
           break;
         }
         case RefFixup::Kind::Component:
-          if (!t.Comp) Fail(f.Place, "id " + std::to_string(f.Id) + " is an object, expected a component");
+          if (!t.Comp) Fail(f.Place(), "id " + std::to_string(f.Id) + " is an object, expected a component");
           if (!f.Set(f.Field, t.Comp))
-            Fail(f.Place, "id " + std::to_string(f.Id) + " is a " + t.Comp->TypeName() + ", not the class expected");
+            Fail(f.Place(), "id " + std::to_string(f.Id) + " is a " + t.Comp->TypeName() + ", not the class expected");
           break;
       }
     }
@@ -464,17 +478,12 @@ class Saver {
     const std::size_t n = to - from;
     std::int64_t base = _ids.Find(kids[from]->Object());
     json j = {{"batch", t->TemplateName()}, {"id", base}, {"count", n}};
-    json pos = json::array(), rot = json::array(), scale = json::array();
     bool anyRot = false, anyScale = false;
     // Per element, per field: the value of every copy; a field joins once any copy differs.
     std::vector<std::vector<json>> fields(stride);
     std::vector<json> differs(stride, json::object());
     for (std::size_t i = 0; i < n; ++i) {
       const SceneObject* o = kids[from + i]->Object();
-      json props = AllProps(o);
-      for (auto& v : props["pos"]) pos.push_back(v);
-      for (auto& v : props["rot"]) rot.push_back(v);
-      for (auto& v : props["scale"]) scale.push_back(v);
       anyRot |= o->GetNode().LocalRotation() != t->GetNode().LocalRotation();
       anyScale |= o->GetNode().LocalScale() != t->GetNode().LocalScale();
       std::vector<const void*> mine;
@@ -492,9 +501,9 @@ class Saver {
         fields[k].push_back(std::move(now));
       }
     }
-    j["pos"] = std::move(pos);
-    if (anyRot) j["rot"] = std::move(rot);
-    if (anyScale) j["scale"] = std::move(scale);
+    j["pos"] = Placement(n, [&](std::size_t i) { return Local(kids[from + i]).LocalPosition(); });
+    if (anyRot) j["rot"] = Placement(n, [&](std::size_t i) { return Local(kids[from + i]).LocalRotation(); });
+    if (anyScale) j["scale"] = Placement(n, [&](std::size_t i) { return Local(kids[from + i]).LocalScale(); });
     json set = json::object();
     for (std::size_t k = 0; k < stride; ++k) {
       if (differs[k].empty()) continue;
@@ -508,6 +517,25 @@ class Saver {
     }
     if (!set.empty()) j["set"] = std::move(set);
     return j;
+  }
+
+  static const Node& Local(const Node* n) { return *n; }
+
+  // Placements of a batch: exact floats in base64 for long runs (small, and no number
+  // parsing), plain numbers for short ones that people may read.
+  static constexpr std::size_t BinaryMin = 16;
+  template <class Get> static json Placement(std::size_t n, Get get) {
+    std::vector<float> values;
+    for (std::size_t i = 0; i < n; ++i) {
+      auto v = get(i);
+      if constexpr (std::is_same_v<decltype(v), glm::quat>) values.insert(values.end(), {v.x, v.y, v.z, v.w});
+      else values.insert(values.end(), {v.x, v.y, v.z});
+    }
+    if (n >= BinaryMin) return json{{"f32", Base64::EncodeFloats(values)}};
+    json list = json::array();
+    JsonWriter w(list, nullptr);
+    for (float& f : values) w.Value(nullptr, f);
+    return list;
   }
 
   // The smallest form of a column: one shared value, a few values by number, or a value each.

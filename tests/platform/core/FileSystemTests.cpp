@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/core/Base64.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/Gizmos.hpp"
 #include "platform/core/Log.hpp"
@@ -76,6 +77,34 @@ TEST(Gizmos, CollectedOnlyWhenSwitchedOn) {
   EXPECT_EQ(Gizmos::Items()[0].Type, GizmoItem::Kind::Box);
   EXPECT_EQ(Gizmos::Items()[0].Colour, glm::vec4(1, 0, 0, 1));
   Gizmos::Clear();
+}
+
+}  // namespace
+}  // namespace qr::test
+
+namespace qr::test {
+namespace {
+
+TEST(Base64, RoundTripsEveryLengthAndRejectsBrokenText) {
+  for (std::size_t n = 0; n < 8; ++n) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < n; ++i) bytes.push_back(static_cast<std::uint8_t>(250 - 37 * i));
+    auto back = Base64::Decode(Base64::Encode(bytes));
+    ASSERT_TRUE(back.has_value()) << n;
+    EXPECT_EQ(*back, bytes);
+  }
+  EXPECT_EQ(Base64::Encode({'M', 'a', 'n'}), "TWFu");
+  EXPECT_EQ(Base64::Encode({'M'}), "TQ==");
+  for (const char* bad : {"TWF", "TW=u", "T*Fu", "=AAA"}) EXPECT_FALSE(Base64::Decode(bad).has_value()) << bad;
+}
+
+TEST(Base64, FloatsAreLittleEndianAndExact) {
+  std::vector<float> values = {0.0f, -0.0f, 0.1f, -2.5e-8f, 3.4e38f, 1.0f};
+  EXPECT_EQ(Base64::EncodeFloats({1.0f}), "AACAPw==");  // 0x3F800000, low byte first
+  auto back = Base64::DecodeFloats(Base64::EncodeFloats(values));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, values);
+  EXPECT_FALSE(Base64::DecodeFloats("AAA=").has_value());  // two bytes are no float
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/Scheduler.hpp"
+#include "platform/core/Templates.hpp"
 #include "platform/core/Time.hpp"
 
 namespace qr {
@@ -74,6 +75,8 @@ void Engine::RunFrames(int count, float deltaTime) {
 
 void Engine::Shutdown() {
   Scene::Clear(false);
+  // Cached templates are objects too; their components may hold engine resources.
+  Templates::Clear();
   Scheduler::Reset();
   SceneManager::Reset();
   Time::_time = 0.0;

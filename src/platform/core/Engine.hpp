@@ -33,8 +33,8 @@ class Engine {
   // Fixed step length in seconds (1/50 by default).
   static void SetFixedDeltaTime(float seconds);
 
-  // Destroys every object (persistent ones too), stops all timed work, resets time and
-  // hooks stay. For tests and program exit.
+  // Destroys every object (persistent ones and cached templates too), stops all timed work,
+  // resets time; hooks stay. For tests and program exit.
   static void Shutdown();
   // Removes every hook as well (tests that build their own loop).
   static void ClearHooks();

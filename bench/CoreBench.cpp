@@ -52,17 +52,25 @@ class BenchTag : public Component {
 
 constexpr int kObjects = 40000;
 
+// The block template is stored as a file, as content templates are: every scene load after a
+// shutdown reads it again.
 void Setup() {
   ComponentRegistry::Register<BenchShape>();
   ComponentRegistry::Register<BenchState>();
   ComponentRegistry::Register<BenchTag>();
-  if (Templates::Has("BenchBlock")) return;
-  SceneObject* t = Scene::CreateDetached("Block");
-  auto* shape = static_cast<BenchShape*>(t->AttachLoaded(ComponentRegistry::Make("BenchShape")));
-  auto* state = static_cast<BenchState*>(t->AttachLoaded(ComponentRegistry::Make("BenchState")));
-  t->AttachLoaded(ComponentRegistry::Make("BenchTag"));
-  state->Shape = shape;
-  Templates::Add("BenchBlock", t);
+  static const std::string folder = [] {
+    std::string dir = (std::filesystem::temp_directory_path() / "qr-core-bench-templates").string();
+    FileSystem::CreateDirectories(dir);
+    SceneObject* t = Scene::CreateDetached("Block");
+    auto* shape = static_cast<BenchShape*>(t->AttachLoaded(ComponentRegistry::Make("BenchShape")));
+    auto* state = static_cast<BenchState*>(t->AttachLoaded(ComponentRegistry::Make("BenchState")));
+    t->AttachLoaded(ComponentRegistry::Make("BenchTag"));
+    state->Shape = shape;
+    SceneFile::Write(FileSystem::Combine(dir, "BenchBlock.json"), {t});
+    Scene::DeleteDetached(t);
+    return dir;
+  }();
+  Templates::SetFolder(folder);
 }
 
 // Writes a scene of kObjects copies of the block under one root, each with its own
@@ -123,8 +131,10 @@ BENCHMARK(BM_ReadScene40k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Copy10kTemplates(benchmark::State& state) {
   Setup();
-  SceneObject* tmpl = Templates::Get("BenchBlock");
   for (auto _ : state) {
+    state.PauseTiming();
+    SceneObject* tmpl = Templates::Get("BenchBlock");  // read again after each shutdown
+    state.ResumeTiming();
     SceneObject* root = Scene::CreateObject("Copies");
     for (int i = 0; i < 10000; ++i) Scene::Instantiate(*tmpl, &root->GetNode());
     state.PauseTiming();

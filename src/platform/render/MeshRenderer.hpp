@@ -12,7 +12,7 @@ namespace qr {
 class MeshRenderer : public Renderer {
   QR_COMPONENT(MeshRenderer)
  public:
-  Mesh* GetMesh() const { return _mesh.Get(); }
+  Mesh* GetMesh() const { return _ownMesh ? _ownMesh : _mesh.Get(); }
   void SetMesh(const std::string& name);
   void SetMesh(Mesh* mesh);
 

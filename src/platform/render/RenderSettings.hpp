@@ -16,6 +16,9 @@ struct RenderSettings {
   int ShadowMapSize = 2048;
   float ShadowDistance = 40.0f;  // shadows drawn this far in front of the camera
   bool CullByGroup = true;
+  // Groups whose settled members join the merged mesh in one frame; more wait a frame
+  // (drawn on their own meanwhile), so revealing a field does not stall one frame.
+  int GroupMergesPerFrame = 24;
 
   static RenderSettings& Current() {
     static RenderSettings settings;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <unordered_map>
 
 #include <epoxy/gl.h>
@@ -12,7 +13,6 @@
 #include "platform/core/Gizmos.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/SceneObject.hpp"
-#include "platform/core/Time.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/GraphicsContext.hpp"
 #include "platform/render/MeshRenderer.hpp"
@@ -55,6 +55,9 @@ void SwapRemove(std::vector<T*>& list, T* item, int index) {
 
 // ---------------------------------------------------------------- shaders
 
+// Light and fog are worked out per vertex: faces are flat and the light is directional, so
+// this is exact for lighting, and it keeps the per-pixel work (the cost on software GL) to a
+// copy, or one shadow look-up when shadows are on (SHADOWS defined).
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -67,55 +70,53 @@ layout(location = 7) in vec4 aColour0;
 layout(location = 8) in vec4 aColour1;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-out vec3 vNormal;
-out vec4 vColour;
-out vec3 vWorld;
+uniform vec3 uToLight;
+uniform vec3 uLightColour;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform vec2 uFogRange;
+uniform int uLit;
+uniform int uFog;
+out vec4 vBase;     // ambient part (or the whole colour when unlit), alpha
+out vec3 vDiffuse;  // the light's part, which shadows take away
+out float vFog;
 out vec4 vLight;
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
   vec4 w = m * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vNormal = mat3(m) * aNormal;
-  vColour = aSlot > 0.5 ? aColour1 : aColour0;
+  vec4 colour = aSlot > 0.5 ? aColour1 : aColour0;
+  if (uLit == 1) {
+    float d = max(dot(normalize(mat3(m) * aNormal), uToLight), 0.0);
+    vBase = vec4(colour.rgb * uAmbient, colour.a);
+    vDiffuse = colour.rgb * uLightColour * d;
+  } else {
+    vBase = colour;
+    vDiffuse = vec3(0.0);
+  }
+  vFog = uFog == 1 ? clamp((length(w.xyz - uCamPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0) : 0.0;
   vLight = uLightViewProj * w;
   gl_Position = uViewProj * w;
 }
 )";
 
 const char* kMeshFs = R"(
-in vec3 vNormal;
-in vec4 vColour;
-in vec3 vWorld;
+in vec4 vBase;
+in vec3 vDiffuse;
+in float vFog;
 in vec4 vLight;
-uniform vec3 uToLight;
-uniform vec3 uLightColour;
-uniform vec3 uAmbient;
-uniform vec3 uCamPos;
 uniform vec3 uFogColour;
-uniform vec2 uFogRange;
-uniform int uLit;
-uniform int uFog;
-uniform int uShadows;
+#ifdef SHADOWS
 uniform sampler2DShadow uShadowMap;
+#endif
 layout(location = 0) out vec4 oColour;
 void main() {
-  vec3 c = vColour.rgb;
-  if (uLit == 1) {
-    vec3 n = normalize(vNormal);
-    float d = max(dot(n, uToLight), 0.0);
-    float s = 1.0;
-    if (uShadows == 1 && d > 0.0) {
-      vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-      if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
-        s = texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
-    }
-    c = c * (uAmbient + uLightColour * d * s);
-  }
-  if (uFog == 1) {
-    float f = clamp((length(vWorld - uCamPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    c = mix(c, uFogColour, f);
-  }
-  oColour = vec4(c, vColour.a);
+  float s = 1.0;
+#ifdef SHADOWS
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
+    s = texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+#endif
+  oColour = vec4(mix(vBase.rgb + vDiffuse * s, uFogColour, vFog), vBase.a);
 }
 )";
 
@@ -190,7 +191,7 @@ struct Gpu {
   bool Failed = false;
   bool Es = false;
   GraphicsContext* Owner = nullptr;
-  ShaderProgram Mesh, Depth, Lines;
+  ShaderProgram Mesh, MeshShadowed, Depth, Lines;
   GLuint Vao = 0, InstanceVbo = 0, LineVbo = 0;
   std::size_t InstanceCapacity = 0;
   std::unordered_map<const qr::Mesh*, MeshGpu> Meshes;
@@ -198,6 +199,50 @@ struct Gpu {
   int ShadowSize = 0;
 };
 Gpu g_gpu;
+
+struct GroupGpu {
+  GLuint Vbo = 0;
+  std::uint64_t Version = ~0ull;
+};
+std::unordered_map<const RenderGroup*, GroupGpu> g_groupGpu;
+std::vector<GLuint> g_deadBuffers;  // of groups gone while no context was current
+static_assert(sizeof(RenderGroup::Vertex) == 20, "merged vertex layout");
+
+void ForgetGroupGpu(const RenderGroup* g) {
+  auto it = g_groupGpu.find(g);
+  if (it == g_groupGpu.end()) return;
+  if (it->second.Vbo) g_deadBuffers.push_back(it->second.Vbo);
+  g_groupGpu.erase(it);
+}
+
+// Binds a group's merged mesh; the per-instance inputs become constants (identity placement).
+void BindGroup(const RenderGroup& g) {
+  GroupGpu& gpu = g_groupGpu[&g];
+  if (!gpu.Vbo) glGenBuffers(1, &gpu.Vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.Vbo);
+  if (gpu.Version != g.Version()) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.Merged().size() * sizeof(RenderGroup::Vertex)),
+                 g.Merged().data(), GL_STATIC_DRAW);
+    gpu.Version = g.Version();
+  }
+  const GLsizei stride = sizeof(RenderGroup::Vertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribDivisor(0, 0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(RenderGroup::Vertex, Position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribDivisor(1, 0);
+  glVertexAttribPointer(1, 3, GL_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(RenderGroup::Vertex, Normal)));
+  glEnableVertexAttribArray(7);
+  glVertexAttribDivisor(7, 0);
+  glVertexAttribPointer(7, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(RenderGroup::Vertex, Colour)));
+  glDisableVertexAttribArray(2);
+  glVertexAttrib1f(2, 0.0f);
+  for (GLuint i = 0; i < 4; ++i) {
+    glDisableVertexAttribArray(3 + i);
+    glVertexAttrib4f(3 + i, i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f, i == 3 ? 1.0f : 0.0f);
+  }
+  glDisableVertexAttribArray(8);
+}
 
 std::unordered_map<BatchKey, std::size_t, BatchKeyHash> g_batchIndex;
 std::vector<Batch> g_batches;
@@ -211,7 +256,9 @@ bool InitGpu() {
   if (!ctx) return false;
   g_gpu.Es = ctx->IsEs();
   std::string err;
-  if (!g_gpu.Mesh.Build(kMeshVs, kMeshFs, g_gpu.Es, &err) || !g_gpu.Depth.Build(kDepthVs, kDepthFs, g_gpu.Es, &err) ||
+  if (!g_gpu.Mesh.Build(kMeshVs, kMeshFs, g_gpu.Es, &err) ||
+      !g_gpu.MeshShadowed.Build(kMeshVs, std::string("#define SHADOWS 1\n") + kMeshFs, g_gpu.Es, &err) ||
+      !g_gpu.Depth.Build(kDepthVs, kDepthFs, g_gpu.Es, &err) ||
       !g_gpu.Lines.Build(kLineVs, kLineFs, g_gpu.Es, &err)) {
     if (!g_gpu.Failed) Log::Warning("renderer: " + err);
     g_gpu.Failed = true;
@@ -256,6 +303,38 @@ MeshGpu& Upload(const qr::Mesh& m) {
                GL_STATIC_DRAW);
   g.Version = m.Version();
   return g;
+}
+
+// Draws the runs of a group's merged mesh that can face the camera, joining neighbours
+// into one call; adds the triangles drawn to `triangles`.
+int DrawGroupRuns(const RenderGroup& g, bool lit, const glm::vec3& eye, int& triangles) {
+  int calls = 0;
+  std::size_t first = 0, count = 0;
+  auto flush = [&] {
+    if (!count) return;
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    triangles += static_cast<int>(count / 3);
+    ++calls;
+    count = 0;
+  };
+  for (bool cast : {true, false})
+    for (int f = 0; f < RenderGroup::FacingCount; ++f) {
+      const RenderGroup::Range& r = g.Run(lit, cast, f);
+      if (!r.Count) continue;
+      if (!g.FacingVisibleFrom(f, eye)) {
+        flush();
+        continue;
+      }
+      if (count && first + count == r.First) {
+        count += r.Count;
+      } else {
+        flush();
+        first = r.First;
+        count = r.Count;
+      }
+    }
+  flush();
+  return calls;
 }
 
 // ---------------------------------------------------------------- gathering
@@ -513,7 +592,10 @@ int RenderSystem::RegisterGroup(RenderGroup* g) {
   g_groups.push_back(g);
   return static_cast<int>(g_groups.size()) - 1;
 }
-void RenderSystem::UnregisterGroup(RenderGroup* g, int index) { SwapRemove(g_groups, g, index); }
+void RenderSystem::UnregisterGroup(RenderGroup* g, int index) {
+  SwapRemove(g_groups, g, index);
+  ForgetGroupGpu(g);
+}
 int RenderSystem::RegisterParticles(ParticleEffect* p) {
   g_particles.push_back(p);
   return static_cast<int>(g_particles.size()) - 1;
@@ -571,12 +653,17 @@ void RenderSystem::ReleaseGpu() {
     glDeleteBuffers(1, &g.Ibo);
   }
   g_gpu.Meshes.clear();
+  for (auto& [group, gpu] : g_groupGpu) g_deadBuffers.push_back(gpu.Vbo);
+  g_groupGpu.clear();
+  if (!g_deadBuffers.empty()) glDeleteBuffers(static_cast<GLsizei>(g_deadBuffers.size()), g_deadBuffers.data());
+  g_deadBuffers.clear();
   glDeleteBuffers(1, &g_gpu.InstanceVbo);
   glDeleteBuffers(1, &g_gpu.LineVbo);
   glDeleteVertexArrays(1, &g_gpu.Vao);
   if (g_gpu.ShadowTex) glDeleteTextures(1, &g_gpu.ShadowTex);
   if (g_gpu.ShadowFbo) glDeleteFramebuffers(1, &g_gpu.ShadowFbo);
   g_gpu.Mesh.Release();
+  g_gpu.MeshShadowed.Release();
   g_gpu.Depth.Release();
   g_gpu.Lines.Release();
   g_gpu.Vao = g_gpu.InstanceVbo = g_gpu.LineVbo = g_gpu.ShadowFbo = g_gpu.ShadowTex = 0;
@@ -590,6 +677,10 @@ void RenderSystem::ReleaseGpu() {
 void RenderSystem::Draw(int width, int height) {
   _stats = FrameStats();
   if (width <= 0 || height <= 0 || !InitGpu()) return;
+  if (!g_deadBuffers.empty()) {
+    glDeleteBuffers(static_cast<GLsizei>(g_deadBuffers.size()), g_deadBuffers.data());
+    g_deadBuffers.clear();
+  }
   const RenderSettings& rs = RenderSettings::Current();
   GLint target = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
@@ -617,18 +708,41 @@ void RenderSystem::Draw(int width, int height) {
       if (auto* m = dynamic_cast<MeshRenderer*>(r)) AddMesh(*m, &frustum);
       else if (auto* s = dynamic_cast<Sprite*>(r)) AddSprite(*s, frustum);
     }
-    const std::int64_t frame = Time::FrameCount();
+    const std::int64_t frame = ++_drawCount;
+    static std::vector<std::pair<float, RenderGroup*>> visible;
+    visible.clear();
     for (std::size_t gi = 0; gi < g_groups.size(); ++gi) {
       RenderGroup* g = g_groups[gi];
-      // Members may move without telling (regrowth); bounds of every group are refreshed
-      // now and then, staggered over frames.
-      if (g->IsDirty() || (frame + static_cast<std::int64_t>(gi)) % 30 == 0) g->Rebuild();
+      // Members may move without telling (regrowth): groups out of view look for moves
+      // now and then, staggered over frames, so their bounds follow.
+      const bool look = (frame + static_cast<std::int64_t>(gi)) % 30 == 0;
+      if (g->IsDirty() || look) {
+        if (g->Prepare(frame, look, false)) ++_stats.GroupsRebuilt;
+      }
       if (rs.CullByGroup && !frustum.Box(g->BoundsMin() - glm::vec3(0.5f), g->BoundsMax() + glm::vec3(0.5f))) {
         ++_stats.GroupsCulled;
+        // Members drawn on their own may lie outside the merged bounds.
+        for (Renderer* r : g->Loose()) AddMesh(*static_cast<MeshRenderer*>(r), &frustum);
         continue;
       }
+      glm::vec3 centre = (g->BoundsMin() + g->BoundsMax()) * 0.5f;
+      visible.push_back({glm::dot(centre - camPos, camFwd), g});
+    }
+    // Near groups first: hidden fragments behind them then fail the depth test early.
+    std::sort(visible.begin(), visible.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    static std::vector<RenderGroup*> drawnGroups;
+    drawnGroups.clear();
+    int merges = 0;
+    for (const auto& [depth, g] : visible) {
       ++_stats.GroupsDrawn;
-      for (Renderer* r : g->Members()) AddMesh(*static_cast<MeshRenderer*>(r), nullptr);
+      if (g->Prepare(frame, true, merges < rs.GroupMergesPerFrame)) {
+        ++merges;
+        ++_stats.GroupsRebuilt;
+      }
+      for (Renderer* r : g->Loose()) AddMesh(*static_cast<MeshRenderer*>(r), nullptr);
+      _stats.LooseMembers += static_cast<int>(g->Loose().size());
+      if (!g->Merged().empty()) drawnGroups.push_back(g);
     }
     glm::quat camRot = cam->GetNode().Rotation();
     for (ParticleEffect* p : g_particles) AddParticles(*p, camRot);
@@ -683,13 +797,23 @@ void RenderSystem::Draw(int width, int height) {
       glFrontFace(GL_CCW);  // the light's view is not mirrored
       for (const auto& b : g_batches)
         if (b.Key.Shadows) _stats.DrawCalls += DrawBatch(b);
+      for (RenderGroup* g : drawnGroups) {
+        bool bound = false;
+        for (bool lit : {true, false}) {
+          RenderGroup::Range r = g->ShadowRange(lit);
+          if (!r.Count) continue;
+          if (!bound) BindGroup(*g), bound = true;
+          glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.First), static_cast<GLsizei>(r.Count));
+          ++_stats.DrawCalls;
+        }
+      }
       glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
       glViewport(0, 0, width, height);
     }
 
     glFrontFace(GL_CW);  // mirrored camera view (Camera::ViewMatrix)
-    g_gpu.Mesh.Use();
-    const ShaderProgram& p = g_gpu.Mesh;
+    const ShaderProgram& p = shadows ? g_gpu.MeshShadowed : g_gpu.Mesh;
+    p.Use();
     glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniformMatrix4fv(p.Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
     glm::vec3 toLight = -glm::normalize(rs.LightDirection);
@@ -700,13 +824,19 @@ void RenderSystem::Draw(int width, int height) {
     glUniform3fv(p.Uniform("uFogColour"), 1, glm::value_ptr(rs.FogColour));
     glUniform2f(p.Uniform("uFogRange"), rs.FogStart, rs.FogEnd);
     glUniform1i(p.Uniform("uFog"), rs.Fog ? 1 : 0);
-    glUniform1i(p.Uniform("uShadows"), shadows ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadows ? g_gpu.ShadowTex : 0);
-    glUniform1i(p.Uniform("uShadowMap"), 0);
+    if (shadows) glUniform1i(p.Uniform("uShadowMap"), 0);
     GLint litLoc = p.Uniform("uLit");
 
     glDisable(GL_BLEND);
+    for (RenderGroup* g : drawnGroups) {
+      BindGroup(*g);
+      for (bool lit : {true, false}) {
+        glUniform1i(litLoc, lit ? 1 : 0);
+        _stats.DrawCalls += DrawGroupRuns(*g, lit, camPos, _stats.MergedTriangles);
+      }
+    }
     for (const auto& b : g_batches) {
       if (b.Key.Transparent || b.Items.empty()) continue;
       glUniform1i(litLoc, b.Key.Lit ? 1 : 0);
@@ -716,7 +846,7 @@ void RenderSystem::Draw(int width, int height) {
     for (const auto& layer : g_layers)
       if (layer.World) {
         layer.World(viewProj);
-        g_gpu.Mesh.Use();
+        p.Use();
         glBindVertexArray(g_gpu.Vao);
       }
 
@@ -726,7 +856,7 @@ void RenderSystem::Draw(int width, int height) {
       if (b.Key.Transparent && !b.Items.empty()) blended.push_back(&b);
     std::sort(blended.begin(), blended.end(), [](const Batch* a, const Batch* b) { return a->Depth > b->Depth; });
     if (!blended.empty()) {
-      g_gpu.Mesh.Use();
+      p.Use();
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);

@@ -19,11 +19,14 @@ struct FrameStats {
   int Instances = 0;
   int GroupsDrawn = 0;
   int GroupsCulled = 0;
+  int GroupsRebuilt = 0;    // merged meshes rebuilt for this frame
+  int MergedTriangles = 0;  // triangles drawn from groups' merged meshes (camera view)
+  int LooseMembers = 0;     // group members drawn on their own (blended, moving, just joined)
 };
 
 // Draws the 3D scene from the main camera into the current GL frame buffer: renderers by
-// mesh and material, instanced; groups culled by their bounds; sprites, particles, then the
-// overlay layers added with AddOverlay. Keeps the registries renderers join while enabled.
+// mesh and material, instanced; groups culled by their bounds and drawn from their merged
+// meshes (RenderGroup); sprites, particles, then the overlay layers added with AddOverlay. Keeps the registries renderers join while enabled.
 // Needs a current GL context (Window or OffscreenContext) for Draw; the registries work
 // without one.
 class RenderSystem {
@@ -50,6 +53,8 @@ class RenderSystem {
   static void SetDrawGizmos(bool on) { _gizmos = on; }
 
   static const FrameStats& Stats() { return _stats; }
+  // Frames drawn so far (the clock groups use to tell when a member has settled).
+  static std::int64_t DrawCount() { return _drawCount; }
 
   // Registries.
   static int Register(Renderer* r);
@@ -69,6 +74,7 @@ class RenderSystem {
   static inline bool _drawing = false;
   static inline bool _gizmos = false;
   static inline FrameStats _stats;
+  static inline std::int64_t _drawCount = 0;
 };
 
 }  // namespace qr

@@ -9,7 +9,10 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <set>
 #include <string>
+
+#include <stb_image.h>
 
 namespace qr::test {
 namespace {
@@ -118,6 +121,34 @@ TEST_F(HeadlessRun, BuildWithoutTwoLevelsIsRefused) {
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_THAT(r.Err, HasSubstr("at least two levels"));
   EXPECT_THAT(r.Out, Not(HasSubstr("EVENT:")));
+}
+
+TEST_F(HeadlessRun, ScreenshotWithoutAWindowShowsTheLevel) {
+  const fs::path shot = _dir / "shot.png";
+  RunResult r = Game("--screenshot " + Quote(shot.string()));
+  if (r.ExitCode != 0 && r.Err.find("no off-screen GL") != std::string::npos)
+    GTEST_SKIP() << "no off-screen GL here: " << r.Err;
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(shot.string().c_str(), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr) << stbi_failure_reason();
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+  // The level's camera sees the course against the sky: many colours, not one.
+  std::set<int> colours;
+  for (int i = 0; i < w * h; i += 97) colours.insert(px[i * 3] << 16 | px[i * 3 + 1] << 8 | px[i * 3 + 2]);
+  const int centre = ((h / 2) * w + w / 2) * 3;
+  const int corner = 0;
+  const bool centreIsCorner = px[centre] == px[corner] && px[centre + 1] == px[corner + 1] && px[centre + 2] == px[corner + 2];
+  stbi_image_free(px);
+  EXPECT_GT(colours.size(), 2u);
+  EXPECT_FALSE(centreIsCorner) << "the middle of the picture shows the same colour as the sky corner";
+}
+
+TEST_F(HeadlessRun, ScreenshotIntoAMissingFolderFailsTheRun) {
+  RunResult r = Game("--screenshot " + Quote((_dir / "no" / "such" / "shot.png").string()));
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_THAT(r.Err, HasSubstr("screenshot"));
 }
 
 TEST_F(HeadlessRun, BadLevelModeIsAUsageError) {

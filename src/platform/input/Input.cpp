@@ -33,6 +33,7 @@ void Input::Reset() {
   _queue.clear();
   _touches.clear();
   _keyAxis = glm::vec2(0.0f);
+  _wheel = 0.0f;
   g_buttonFingers.clear();
 }
 

@@ -34,6 +34,9 @@ class Input {
   // Steering keys (arrows / WASD) as a vector in screen axes, each axis -1..1.
   static glm::vec2 KeyAxis() { return _keyAxis; }
   static void SetKeyAxis(const glm::vec2& axis) { _keyAxis = axis; }
+  // Mouse wheel steps of the frame (away from the user > 0).
+  static float WheelSteps() { return _wheel; }
+  static void SetWheelSteps(float steps) { _wheel = steps; }
   // Fingers down now, with their latest positions.
   struct Touch {
     int Finger;
@@ -47,6 +50,7 @@ class Input {
   static inline std::vector<TouchEvent> _queue;
   static inline std::vector<Touch> _touches;
   static inline glm::vec2 _keyAxis{0.0f};
+  static inline float _wheel = 0.0f;
 };
 
 }  // namespace qr

@@ -39,6 +39,7 @@ SdlRequests SdlEvents::Pump(int windowWidth, int windowHeight, int drawableWidth
     return glm::vec2(x * static_cast<float>(drawableWidth), (1.0f - y) * static_cast<float>(drawableHeight));
   };
   SDL_Event e;
+  float wheel = 0.0f;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: req.Quit = true; break;
@@ -60,6 +61,9 @@ SdlRequests SdlEvents::Pump(int windowWidth, int windowHeight, int drawableWidth
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
           Input::Release(Input::MouseFinger, mouse(e.button.x, e.button.y));
         break;
+      case SDL_MOUSEWHEEL:
+        wheel += static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+        break;
       case SDL_FINGERDOWN: Input::Press(FingerSlot(e.tfinger.fingerId), finger(e.tfinger.x, e.tfinger.y)); break;
       case SDL_FINGERMOTION: Input::Move(FingerSlot(e.tfinger.fingerId), finger(e.tfinger.x, e.tfinger.y)); break;
       case SDL_FINGERUP: {
@@ -78,6 +82,7 @@ SdlRequests SdlEvents::Pump(int windowWidth, int windowHeight, int drawableWidth
   if (keys[SDL_SCANCODE_UP] || keys[SDL_SCANCODE_W]) axis.y += 1.0f;
   if (keys[SDL_SCANCODE_DOWN] || keys[SDL_SCANCODE_S]) axis.y -= 1.0f;
   Input::SetKeyAxis(axis);
+  Input::SetWheelSteps(wheel);
   return req;
 }
 

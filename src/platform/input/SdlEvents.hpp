@@ -10,7 +10,7 @@ struct SdlRequests {
 };
 
 // Takes every pending SDL event: touches and the mouse go to Input as touch events (in
-// display pixels, y up), steering keys set Input's key axis. Needs an SDL window.
+// display pixels, y up), steering keys set Input's key axis, the wheel its steps. Needs an SDL window.
 class SdlEvents {
  public:
   static SdlRequests Pump(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);

@@ -22,6 +22,8 @@ Camera* Camera::Main() { return Cameras().empty() ? nullptr : Cameras().front();
 
 void Camera::OnEnable() { Cameras().push_back(this); }
 
+Camera::~Camera() { Camera::OnDisable(); }
+
 void Camera::OnDisable() {
   auto& c = Cameras();
   c.erase(std::remove(c.begin(), c.end(), this), c.end());

@@ -12,6 +12,9 @@ class Camera : public Component {
  public:
   // The main camera, or nullptr when the scene has none.
   static Camera* Main();
+  // Leaves the camera list also when it is destroyed without being switched off first
+  // (an editing scene, where nothing switches off).
+  ~Camera() override;
 
   float FieldOfView = 60.0f;  // vertical, degrees
   float Near = 0.3f;

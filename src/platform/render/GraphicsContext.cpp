@@ -86,7 +86,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
 Window::~Window() {
   if (_context) {
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_window), static_cast<SDL_GLContext>(_context));
-    RenderSystem::ReleaseGpu();
+    if (RenderSystem::GpuOwner() == this) RenderSystem::ReleaseGpu();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
   }
   if (_window) SDL_DestroyWindow(static_cast<SDL_Window*>(_window));
@@ -120,7 +120,7 @@ void Window::SetFullscreen(bool on) {
 
 // ---- EGL off screen ----
 
-std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height, std::string* error) {
+std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height, std::string* error, Api api) {
   // Through the extension: libepoxy refuses the core entry point before a display exists.
   auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!getDisplay) {
@@ -135,7 +135,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height
   }
   std::unique_ptr<OffscreenContext> c(new OffscreenContext());
   c->_display = dpy;
-  for (int attempt = 0; attempt < 2 && !c->_context; ++attempt) {
+  for (int attempt = api == Api::EsOnly ? 1 : 0; attempt < 2 && !c->_context; ++attempt) {
     bool es = attempt == 1;
     if (!eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) continue;
     const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
@@ -198,7 +198,8 @@ OffscreenContext::~OffscreenContext() {
   auto* dpy = static_cast<EGLDisplay>(_display);
   if (_context) {
     eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(_context));
-    RenderSystem::ReleaseGpu();
+    // Another context's objects are not ours to free.
+    if (RenderSystem::GpuOwner() == this) RenderSystem::ReleaseGpu();
     FreeFramebuffer();
     eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(dpy, static_cast<EGLContext>(_context));

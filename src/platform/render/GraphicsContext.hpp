@@ -64,8 +64,12 @@ class Window : public GraphicsContext {
 // Off-screen drawing through EGL's surfaceless Mesa platform into a frame buffer object.
 class OffscreenContext : public GraphicsContext {
  public:
+  // Desktop OpenGL 3.3 core where it can be had, else OpenGL ES 3.0; or ES 3.0 only (what
+  // phones have), to check that drawing works there.
+  enum class Api { DesktopOrEs, EsOnly };
   // nullptr (and the reason in error) when no EGL/GL can be had.
-  static std::unique_ptr<OffscreenContext> Create(int width, int height, std::string* error = nullptr);
+  static std::unique_ptr<OffscreenContext> Create(int width, int height, std::string* error = nullptr,
+                                                  Api api = Api::DesktopOrEs);
   ~OffscreenContext() override;
   int Width() const override { return _width; }
   int Height() const override { return _height; }

@@ -252,8 +252,13 @@ std::vector<Instance> g_upload;
 bool InitGpu() {
   GraphicsContext* ctx = GraphicsContext::Current();
   if (g_gpu.Ready && g_gpu.Owner == ctx) return true;
-  if (g_gpu.Ready) RenderSystem::ReleaseGpu();
   if (!ctx) return false;
+  if (g_gpu.Ready) {
+    // Drawing moved to another context: free the objects in the one that made them.
+    g_gpu.Owner->Bind();
+    RenderSystem::ReleaseGpu();
+    ctx->Bind();
+  }
   g_gpu.Es = ctx->IsEs();
   std::string err;
   if (!g_gpu.Mesh.Build(kMeshVs, kMeshFs, g_gpu.Es, &err) ||
@@ -644,6 +649,8 @@ void RenderSystem::DrawCurrent() {
   ctx->Bind();
   Draw(ctx->Width(), ctx->Height());
 }
+
+GraphicsContext* RenderSystem::GpuOwner() { return g_gpu.Ready ? g_gpu.Owner : nullptr; }
 
 void RenderSystem::ReleaseGpu() {
   for (auto& fn : g_releases) fn();

@@ -9,6 +9,7 @@
 namespace qr {
 
 class Renderer;
+class GraphicsContext;
 class RenderGroup;
 class ParticleEffect;
 class Camera;
@@ -66,8 +67,10 @@ class RenderSystem {
   static std::size_t RendererCount();
 
   // Frees every GL object (before the context goes), also those of the layers that added a
-  // release function.
+  // release function. Their owner's context must be current.
   static void ReleaseGpu();
+  // The context the GL objects were made in (nullptr before the first frame or after a release).
+  static GraphicsContext* GpuOwner();
   static void AddGpuRelease(std::function<void()> fn);
 
  private:

@@ -172,6 +172,50 @@ TEST_F(DrawTest, ParticlesOfAPlayedEffectAppear) {
   EXPECT_LT(c.b, 60);
 }
 
+// Phones have OpenGL ES 3.0 only: the same shaders and drawing paths must work there, both
+// for renderers on their own and for a group's merged mesh.
+TEST_F(DrawTest, SceneDrawsTheSameOnOpenGlEs30) {
+  Camera* cam = MakeCamera({0, 4, -4});
+  cam->GetNode().LookAt({0, 0, 3});
+  cam->ClearColour = {0, 0, 0, 1};
+  Material* red = AddMaterial("Red", {1, 0, 0, 1}, true);
+  MakeBox("Alone", {-1.5f, 0, 3}, red);
+  SceneObject* group = Scene::CreateObject("Group");
+  group->AddComponent<RenderGroup>();
+  for (int i = 0; i < 3; ++i) MakeBox("c", {1.0f + i * 1.0f, 0, 3}, red, &group->GetNode());
+  // Until the group has merged its members.
+  auto drawSettled = [&](GraphicsContext& ctx) {
+    for (int i = 0; i <= RenderGroup::SettleFrames; ++i) {
+      ctx.Bind();
+      RenderSystem::Draw(ctx.Width(), ctx.Height());
+    }
+    return RenderSystem::Stats();
+  };
+  std::string why;
+  auto es = OffscreenContext::Create(Context()->Width(), Context()->Height(), &why, OffscreenContext::Api::EsOnly);
+  if (!es) GTEST_SKIP() << "no OpenGL ES 3.0 context here: " << why;
+  ASSERT_TRUE(es->IsEs());
+  FrameStats esStats = drawSettled(*es);
+  std::vector<unsigned char> esPixels = es->ReadPixels();
+  es.reset();
+
+  Context()->Resize(Context()->Width(), Context()->Height());
+  FrameStats glStats = drawSettled(*Context());
+  std::vector<unsigned char> glPixels = Context()->ReadPixels();
+  EXPECT_GT(esStats.MergedTriangles, 0);
+  EXPECT_EQ(esStats.MergedTriangles, glStats.MergedTriangles);
+  ASSERT_EQ(esPixels.size(), glPixels.size());
+  int differing = 0, reds = 0;
+  for (std::size_t i = 0; i < esPixels.size(); i += 4) {
+    int d = 0;
+    for (std::size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(esPixels[i + k] - glPixels[i + k]));
+    if (d > 4) ++differing;
+    if (esPixels[i] > 60 && esPixels[i + 1] < 30) ++reds;
+  }
+  EXPECT_GT(reds, 100) << "the boxes did not show on ES";
+  EXPECT_LT(differing, static_cast<int>(esPixels.size() / 4 / 100));
+}
+
 TEST_F(DrawTest, ScreenshotIsAPngOfTheFrameSize) {
   MakeCamera();
   MakeBox("Box", {0, 0, 5}, AddMaterial("Red", {1, 0, 0, 1}));

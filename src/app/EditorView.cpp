@@ -32,15 +32,11 @@ bool SceneBounds(glm::vec3& lo, glm::vec3& hi) {
   for (MeshRenderer* r : Scene::FindObjectsOfType<MeshRenderer>()) {
     const Mesh* m = r->GetMesh();
     if (!m || m->Vertices.empty()) continue;
-    const glm::mat4& w = r->GetNode().LocalToWorld();
-    for (int c = 0; c < 8; ++c) {
-      glm::vec3 p(c & 1 ? m->BoundsMax().x : m->BoundsMin().x, c & 2 ? m->BoundsMax().y : m->BoundsMin().y,
-                  c & 4 ? m->BoundsMax().z : m->BoundsMin().z);
-      glm::vec3 q(w * glm::vec4(p, 1.0f));
-      lo = any ? glm::min(lo, q) : q;
-      hi = any ? glm::max(hi, q) : q;
-      any = true;
-    }
+    glm::vec3 a, b;
+    m->WorldBounds(r->GetNode().LocalToWorld(), a, b);
+    lo = any ? glm::min(lo, a) : a;
+    hi = any ? glm::max(hi, b) : b;
+    any = true;
   }
   return any;
 }

@@ -165,4 +165,13 @@ void Mesh::InstallLoader() {
   });
 }
 
+void Mesh::WorldBounds(const glm::mat4& world, glm::vec3& lo, glm::vec3& hi) const {
+  for (int c = 0; c < 8; ++c) {
+    const glm::vec3 p(c & 1 ? _max.x : _min.x, c & 2 ? _max.y : _min.y, c & 4 ? _max.z : _min.z);
+    const glm::vec3 q(world * glm::vec4(p, 1.0f));
+    lo = c ? glm::min(lo, q) : q;
+    hi = c ? glm::max(hi, q) : q;
+  }
+}
+
 }  // namespace qr

@@ -37,6 +37,8 @@ class Mesh {
   // Local bounds (min, max) of the vertices.
   glm::vec3 BoundsMin() const { return _min; }
   glm::vec3 BoundsMax() const { return _max; }
+  // The box around the mesh's bounds placed by world (its eight corners' extremes).
+  void WorldBounds(const glm::mat4& world, glm::vec3& lo, glm::vec3& hi) const;
   // Changes whenever the data is rebuilt, so drawing knows to upload it again.
   std::uint64_t Version() const { return _version; }
   // Recomputes the bounds and bumps the version; call after editing the vectors.

@@ -276,14 +276,8 @@ void RenderGroup::Rebuild(std::int64_t drawFrame) {
     if (loose) _loose.push_back(_members[i]);
     if (!m || m->Vertices.empty()) continue;
     // Bounds hold the loose members too, so that the group is seen while they settle.
-    glm::vec3 lo(0.0f), hi(0.0f);
-    for (int c = 0; c < 8; ++c) {
-      glm::vec3 p(c & 1 ? m->BoundsMax().x : m->BoundsMin().x, c & 2 ? m->BoundsMax().y : m->BoundsMin().y,
-                  c & 4 ? m->BoundsMax().z : m->BoundsMin().z);
-      glm::vec3 q(w * glm::vec4(p, 1.0f));
-      lo = c ? glm::min(lo, q) : q;
-      hi = c ? glm::max(hi, q) : q;
-    }
+    glm::vec3 lo, hi;
+    m->WorldBounds(w, lo, hi);
     _min = any ? glm::min(_min, lo) : lo;
     _max = any ? glm::max(_max, hi) : hi;
     any = true;

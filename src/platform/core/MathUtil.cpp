@@ -272,4 +272,19 @@ glm::quat MathUtil::LookRotation(const glm::vec3& forward, const glm::vec3& up) 
   return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
+glm::quat MathUtil::FromToRotation(const glm::vec3& from, const glm::vec3& to) {
+  const float la = glm::length(from), lb = glm::length(to);
+  if (la < NearZeroLength || lb < NearZeroLength) return glm::identity<glm::quat>();
+  const glm::vec3 a = from / la, b = to / lb;
+  const float d = glm::dot(a, b);
+  if (d < -0.999999f) {
+    // Opposite: any axis at right angles to a will do; take the one nearest to a world axis.
+    glm::vec3 axis = glm::cross(glm::vec3(1.0f, 0.0f, 0.0f), a);
+    if (glm::length(axis) < 1e-3f) axis = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), a);
+    return glm::angleAxis(Pi, glm::normalize(axis));
+  }
+  const glm::vec3 axis = glm::cross(a, b);
+  return glm::normalize(glm::quat(1.0f + d, axis.x, axis.y, axis.z));
+}
+
 }  // namespace qr

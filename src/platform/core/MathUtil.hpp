@@ -74,6 +74,9 @@ struct MathUtil {
   // Rotation whose Forward is forward and whose Up is as close to up as possible;
   // identity for a zero forward, the shortest turn from +z when forward is parallel to up.
   static glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = glm::vec3(0.0f, 1.0f, 0.0f));
+  // Shortest rotation turning the direction from onto the direction to (any lengths);
+  // identity when either is zero, a half turn about an axis across from when they are opposite.
+  static glm::quat FromToRotation(const glm::vec3& from, const glm::vec3& to);
 };
 
 }  // namespace qr

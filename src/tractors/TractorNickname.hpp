@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Component.hpp"
+
+namespace qr {
+
+class Image;
+class Node;
+class Text;
+
+// The name label floating over a tractor: "You" for the player, a name from the list for a
+// computer tractor, on a background of the tractor's colour, turned to face the camera.
+class TractorNickname : public Component {
+  QR_COMPONENT(TractorNickname)
+ public:
+  static constexpr const char* PlayerName = "You";
+
+  // Chooses and shows the name; remembers the main camera.
+  void Init(int type);
+  // Turns the label's face toward the camera (called by the tractor every frame).
+  void CustomUpdate();
+
+  // The settings, for a label built in code rather than read from content.
+  void SetUp(Text* nicknameText, Image* cloudImage, Node* canvas, const glm::vec3& canvasLookDir,
+             std::vector<glm::vec4> colors, std::vector<std::string> nicknames);
+
+  const std::string& Nick() const { return _nick; }
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  Text* _nicknameText = nullptr;
+  Image* _cloudImage = nullptr;
+  Node* _canvas = nullptr;
+  glm::vec3 _canvasLookDir{0.0f, 0.0f, -1.0f};
+  std::vector<glm::vec4> _colors;
+  std::vector<std::string> _nicknames;
+  std::string _nick;
+  Node* _cam = nullptr;
+};
+
+}  // namespace qr

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace qr {
+
+// Registers the tractors' component classes.
+void RegisterTractorsComponents();
+
+}  // namespace qr

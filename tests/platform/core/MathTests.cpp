@@ -413,6 +413,26 @@ TEST(MathUtilTest, RotationInterpolationIsNormalisedShortAndClamped) {
   }
 }
 
+TEST(MathUtilTest, FromToRotationTurnsOneDirectionOntoTheOtherTheShortestWay) {
+  struct Case {
+    glm::vec3 from, to;
+    float degrees;  // angle of the turn
+  };
+  const Case cases[] = {
+      {{0, 0, 1}, {1, 0, 0}, 90.0f},  {{0, 0, 2}, {0, 0, 5}, 0.0f},    {{1, 1, 0}, {0, 3, 0}, 45.0f},
+      {{0, 0, -1}, {0, 0, 1}, 180.0f}, {{1, 0, 0}, {-4, 0, 0}, 180.0f}, {{0, 1, 0}, {0, -1, 0}, 180.0f},
+  };
+  for (const Case& c : cases) {
+    const glm::quat q = MathUtil::FromToRotation(c.from, c.to);
+    const glm::vec3 turned = q * glm::normalize(c.from);
+    EXPECT_LT(glm::length(turned - glm::normalize(c.to)), 1e-4f) << c.degrees;
+    EXPECT_NEAR(glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(q.w)))), c.degrees, 1e-2f);
+  }
+  // Nothing to turn from or to: no turn.
+  EXPECT_EQ(MathUtil::FromToRotation({0, 0, 0}, {1, 0, 0}), glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(MathUtil::FromToRotation({1, 0, 0}, {0, 0, 0}), glm::quat(1, 0, 0, 0));
+}
+
 TEST(MathUtilTest, LookRotationFacesTheGivenDirection) {
   struct Case {
     glm::vec3 forward, up;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "construction/ConstructionComponents.hpp"
+#include "interface/InterfaceComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
 #include "platform/core/Application.hpp"
@@ -40,6 +41,7 @@ void RegisterAllComponents() {
   RegisterProgressionComponents();
   RegisterStoneComponents();
   RegisterConstructionComponents();
+  RegisterInterfaceComponents();
 }
 
 int RunGame(const GameOptions& options) {

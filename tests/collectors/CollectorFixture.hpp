@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "collectors/ChunksCollector.hpp"
+#include "collectors/CollectorComponents.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
 #include "platform/core/Engine.hpp"
@@ -66,6 +67,7 @@ class CollectorTest : public ::testing::Test {
     RegisterCoreComponents();
     RegisterRenderComponents();
     RegisterUiComponents();
+    RegisterCollectorComponents();
     Random::InitState(4321);
   }
   void TearDown() override {

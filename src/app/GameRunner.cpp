@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "collectors/CollectorComponents.hpp"
 #include "construction/ConstructionComponents.hpp"
 #include "interface/InterfaceComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
@@ -41,6 +42,7 @@ void RegisterAllComponents() {
   RegisterProgressionComponents();
   RegisterStoneComponents();
   RegisterConstructionComponents();
+  RegisterCollectorComponents();
   RegisterInterfaceComponents();
 }
 

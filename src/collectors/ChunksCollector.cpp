@@ -101,8 +101,8 @@ void ChunksCollector::Start() {
 }
 
 void ChunksCollector::Update() {
-  _savedChunksCount = MathUtil::Lerp(_savedChunksCount, static_cast<float>(ChunksRemained()),
-                                     CounterEasing * Time::DeltaTime());
+  _savedChunksCount =
+      MathUtil::Lerp(_savedChunksCount, static_cast<float>(ChunksRemained()), CounterEasing * Time::DeltaTime());
   ShowStones(MathUtil::RoundToEven(_savedChunksCount));
 }
 

@@ -28,14 +28,35 @@ TEST_F(ChunksCollectorTest, DeliveriesAreCountedUpToTheRequirementAndEachCounted
   } cases[] = {
       {"part of the requirement", 100, {30}, 30, false, {"ChunkCollected"}},
       {"an empty load still counts as a delivery", 100, {0}, 0, false, {"ChunkCollected"}},
-      {"a negative load cannot take chunks away below 0", 100, {40, -60}, 0, false, {"ChunkCollected", "ChunkCollected"}},
-      {"the exact remainder completes", 100, {60, 40}, 100, true,
+      {"a negative load cannot take chunks away below 0",
+       100,
+       {40, -60},
+       0,
+       false,
+       {"ChunkCollected", "ChunkCollected"}},
+      {"the exact remainder completes",
+       100,
+       {60, 40},
+       100,
+       true,
        {"ChunkCollected", "Complete", "VisualizeComplete", "Event", "ChunkCollected"}},
-      {"the surplus is dropped", 100, {60, 70}, 100, true,
+      {"the surplus is dropped",
+       100,
+       {60, 70},
+       100,
+       true,
        {"ChunkCollected", "Complete", "VisualizeComplete", "Event", "ChunkCollected"}},
-      {"a full collector ignores later loads", 100, {100, 5, 0}, 100, true,
+      {"a full collector ignores later loads",
+       100,
+       {100, 5, 0},
+       100,
+       true,
        {"Complete", "VisualizeComplete", "Event", "ChunkCollected"}},
-      {"the largest load does not wrap the count round", 100, {50, INT_MAX}, 100, true,
+      {"the largest load does not wrap the count round",
+       100,
+       {50, INT_MAX},
+       100,
+       true,
        {"ChunkCollected", "Complete", "VisualizeComplete", "Event", "ChunkCollected"}},
       {"with no requirement nothing is ever counted", 0, {5, 1}, 0, false, {}},
   };
@@ -56,7 +77,9 @@ TEST_F(ChunksCollectorTest, CompletionFillsTheCountThenPlaysItsEffectsAndOnlyThe
   Frame();
   std::vector<ParticleEffect*> fireworks = Fireworks(c);
   ASSERT_EQ(fireworks.size(), 3u);
-  auto effectsPlayed = [&] { return fireworks[0]->IsAlive() && fireworks[1]->IsAlive() && Clip(c)->IsPlaying("CounterPop"); };
+  auto effectsPlayed = [&] {
+    return fireworks[0]->IsAlive() && fireworks[1]->IsAlive() && Clip(c)->IsPlaying("CounterPop");
+  };
   bool checkedComplete = false, checkedEffects = false;
   c->Probe = [&](const std::string& hook) {
     if (hook == "Complete") {

@@ -78,7 +78,8 @@ class CollectorTest : public ::testing::Test {
   }
 
   // A collector object with every part a level's collector has.
-  RecordingCollector* MakeCollector(int required, const glm::vec3& position = {}, const std::string& name = "Collector") {
+  RecordingCollector* MakeCollector(int required, const glm::vec3& position = {},
+                                    const std::string& name = "Collector") {
     SceneObject* o = Scene::CreateObject(name);
     o->GetNode().SetPosition(position);
     auto* c = o->AddComponent<RecordingCollector>();
@@ -103,7 +104,8 @@ class CollectorTest : public ::testing::Test {
 
     // A third effect that completion leaves alone.
     for (int i = 0; i < 3; ++i) {
-      auto* firework = Scene::CreateObject("Firework" + std::to_string(i), &o->GetNode())->AddComponent<ParticleEffect>();
+      auto* firework =
+          Scene::CreateObject("Firework" + std::to_string(i), &o->GetNode())->AddComponent<ParticleEffect>();
       firework->Burst = 5;
       c->FireworkPSs().push_back(firework);
     }

@@ -37,7 +37,8 @@ class PlacementTest : public CollectorTest {
         Bridges->BridgeGroups()[static_cast<std::size_t>(i)].Bridges[static_cast<std::size_t>(j)] =
             MakeBare("Bridge" + std::to_string(i) + "_" + std::to_string(j));
     Statues = Scene::CreateObject("Statue Master")->AddComponent<StatueMaster>();
-    for (int a = 0; a < BridgeGroup::TypesCount; ++a) Statues->Statues().push_back(MakeBare("Statue" + std::to_string(a)));
+    for (int a = 0; a < BridgeGroup::TypesCount; ++a)
+      Statues->Statues().push_back(MakeBare("Statue" + std::to_string(a)));
   }
 
   static glm::vec3 PlatformPosition(int i) { return {2.0f, -0.5f, 30.0f * static_cast<float>(i)}; }

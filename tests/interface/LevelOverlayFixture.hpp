@@ -1,0 +1,129 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "interface/InterfaceComponents.hpp"
+#include "platform/core/Application.hpp"
+#include "platform/core/CoreComponents.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/FileSystem.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/core/SceneManager.hpp"
+#include "platform/render/RenderComponents.hpp"
+#include "platform/render/Screen.hpp"
+#include "platform/ui/UiComponents.hpp"
+#include "platform/ui/UiRect.hpp"
+#include "platform/ui/UiSystem.hpp"
+#include "progression/LevelManager.hpp"
+#include "progression/ProgressionComponents.hpp"
+
+namespace qr::test {
+
+// Plays levels whose scene is the base level's master and camera with a copy of the overlay
+// template, launched from a boot scene as the game does; a fresh data folder per test.
+class LevelOverlayTest : public ::testing::Test {
+ protected:
+  static constexpr float FrameTime = 1.0f / 60.0f;
+  static constexpr int SceneCount = 6;
+
+  void SetUp() override {
+    Application::SetContentDir(QR_CONTENT_DIR);
+    RegisterCoreComponents();
+    RegisterRenderComponents();
+    RegisterUiComponents();
+    RegisterProgressionComponents();
+    RegisterInterfaceComponents();
+    Screen::SetSize(540, 960);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("qr-interface-") + info->test_suite_name() + "-" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    _dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(_dir);
+    std::filesystem::create_directories(_dir);
+    FileSystem::SetPersistentDataPath(_dir.string());
+    LevelManager::LaunchModeOverride.reset();
+    Log::Capture(&_log);
+    WriteScenes();
+  }
+  void TearDown() override {
+    Engine::Shutdown();
+    Log::Capture(nullptr);
+    FileSystem::SetPersistentDataPath("");
+    std::filesystem::remove_all(_dir);
+  }
+
+  void WriteSave(int currentLevel) const {
+    ASSERT_TRUE(FileSystem::WriteTextAtomic((_dir / "Save.json").string(),
+                                            "{\"CurrentLevel\":" + std::to_string(currentLevel) + "}"));
+  }
+  // Scene 0, then the first frame loads the current level.
+  void Launch() {
+    std::vector<std::string> list{(_dir / "boot.json").string()};
+    for (int i = 1; i < SceneCount; ++i) list.push_back((_dir / "level.json").string());
+    SceneManager::SetBuildList(list);
+    SceneManager::LoadSceneNow(0);
+    Engine::Frame(FrameTime);
+  }
+  static void RunSeconds(float seconds, float dt = FrameTime) {
+    for (float t = 0.0f; t + dt * 0.5f < seconds; t += dt) Engine::Frame(dt);
+  }
+  static void Frames(int n) {
+    for (int i = 0; i < n; ++i) Engine::Frame(FrameTime);
+  }
+  // A finger down and up on the middle of a named overlay element, as the player taps.
+  static void Tap(const std::string& name) {
+    SceneObject* o = FindInScene(name);
+    ASSERT_NE(o, nullptr) << name;
+    glm::vec2 at = o->GetComponent<UiRect>()->ScreenPosition();
+    UiSystem::Press(0, at);
+    UiSystem::Release(0, at);
+  }
+  // Any object of the scene by name, switched off ones too.
+  static SceneObject* FindInScene(const std::string& name) {
+    for (SceneObject* root : Scene::Roots())
+      if (SceneObject* o = FindBelow(root, name)) return o;
+    return nullptr;
+  }
+
+  // Log lines starting with "EVENT:", in order; clears them.
+  std::vector<std::string> TakeEvents() {
+    std::vector<std::string> out;
+    for (const auto& l : _log)
+      if (l.rfind("EVENT:", 0) == 0) out.push_back(l);
+    _log.clear();
+    return out;
+  }
+
+ private:
+  static SceneObject* FindBelow(SceneObject* o, const std::string& name) {
+    if (o->Name() == name) return o;
+    for (Node* child : o->GetNode().Children())
+      if (SceneObject* found = FindBelow(child->Object(), name)) return found;
+    return nullptr;
+  }
+  void WriteScenes() const {
+    std::ifstream in(std::string(QR_CONTENT_DIR) + "/templates/Level.json");
+    nlohmann::json level = nlohmann::json::parse(in);
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& o : level["objects"])
+      if (o.value("name", "") == "Level Master" || o.value("name", "") == "Main Camera") kept.push_back(o);
+    kept.push_back({{"id", 7000}, {"template", "Interface"}, {"name", "Interface"}});
+    std::ofstream(_dir / "level.json") << nlohmann::json{{"objects", kept}}.dump();
+    std::ofstream(_dir / "boot.json")
+        << R"({"objects": [{"id": 1, "name": "LevelManager", "components": [{"id": 2, "type": "LevelManager"}]}]})";
+  }
+
+  std::filesystem::path _dir;
+  std::vector<std::string> _log;
+};
+
+}  // namespace qr::test

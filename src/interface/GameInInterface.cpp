@@ -51,8 +51,12 @@ void GameInInterface::CloseFullnessMessage() {
 void GameInInterface::PlayBlackScreenAnim(BlackScreenReason reason) {
   if (!_blackScreen) return;
   switch (reason) {
-    case BlackScreenReason::LevelStart: _blackScreen->Animate(0.0f, FadeDuration); break;
-    case BlackScreenReason::LevelEnd: _blackScreen->Animate(1.0f, FadeDuration); break;
+    case BlackScreenReason::LevelStart:
+      _blackScreen->Animate(0.0f, FadeDuration);
+      break;
+    case BlackScreenReason::LevelEnd:
+      _blackScreen->Animate(1.0f, FadeDuration);
+      break;
   }
 }
 

@@ -32,7 +32,8 @@ class BlackScreenTest : public InterfaceTest {
 
 std::vector<float> Steps(float from, float to, int iterations) {
   std::vector<float> out;
-  for (int i = 0; i < iterations; ++i) out.push_back(from + (to - from) * static_cast<float>(i) / static_cast<float>(iterations));
+  for (int i = 0; i < iterations; ++i)
+    out.push_back(from + (to - from) * static_cast<float>(i) / static_cast<float>(iterations));
   out.push_back(to);
   return out;
 }

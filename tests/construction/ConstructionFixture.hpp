@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/GameRunner.hpp"
 #include "construction/BridgePlacement.hpp"
 #include "construction/BrushMaster.hpp"
 #include "construction/ConstructionComponents.hpp"
@@ -76,12 +77,8 @@ class ConstructionTest : public ::testing::Test {
   void SetUp() override {
     Application::SetContentDir(QR_CONTENT_DIR);
     Application::SetPlaying(false);
-    RegisterCoreComponents();
-    RegisterPhysicsComponents();
-    RegisterRenderComponents();
-    RegisterStoneComponents();
-    RegisterProgressionComponents();
-    RegisterConstructionComponents();
+    // The base level holds objects of every subsystem (overlay, collectors, ...).
+    RegisterAllComponents();
     Random::InitState(99);
     for (SceneObject* root : SceneFile::Read(Application::ContentPath("templates/Level.json")))
       Scene::AddToScene(root, nullptr, false);

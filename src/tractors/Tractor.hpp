@@ -7,11 +7,9 @@
 namespace qr {
 
 class Animator;
-class Bridge;
 class Cargo;
 class ChunksCollector;
 class ParticleEffect;
-class Statue;
 class Text;
 class TractorCollider;
 class TractorMaterialist;
@@ -85,8 +83,6 @@ class Tractor : public Behaviour {
   void OnChunkTaken();
   void OnChunkDestroyed();
   void OnTractorCollision(Tractor* other);
-  void OnChunkToBridgeGiven(Bridge* bridge);
-  void OnChunkToStatueGiven(Statue* statue);
   void OnChunkToCollectorGiven(ChunksCollector* collector);
   void OnLevelCompleted(bool playerWon);
 

@@ -1,0 +1,224 @@
+#include "tractors/TractorMover.hpp"
+
+#include "collectors/BridgeMaster.hpp"
+#include "collectors/ChunksCollector.hpp"
+#include "collectors/StatueMaster.hpp"
+#include "construction/LevelConstructor.hpp"
+#include "construction/Platform.hpp"
+#include "platform/core/MathUtil.hpp"
+#include "platform/core/Random.hpp"
+#include "platform/core/Time.hpp"
+#include "platform/input/Joystick.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/render/Animator.hpp"
+#include "progression/Pifagor.hpp"
+#include "stone/Chunk.hpp"
+#include "stone/StoneGenerator.hpp"
+
+namespace qr {
+
+void TractorMover::Fields(FieldVisitor& v) {
+  v.Field("_joystick", _joystick);
+  v.Field("_rotator", _rotator);
+  v.Field("_animator", _animator);
+  v.Field("_shakingAnimParamName", _shakingAnimParamName);
+  v.Field("_strafingAnimParamName", _strafingAnimParamName);
+}
+
+void TractorMover::SetAnimation(Node* rotator, Animator* animator, std::string shakingParam,
+                                std::string strafingParam) {
+  _rotator = rotator;
+  _animator = animator;
+  _shakingAnimParamName = std::move(shakingParam);
+  _strafingAnimParamName = std::move(strafingParam);
+}
+
+void TractorMover::Init(int type) {
+  _rb = GetComponent<RigidBody>();
+  _type = type;
+  _startPos = GetNode().Position();
+  _startRot = GetNode().Rotation();
+  if (_type == 0)
+    _inited = true;
+  else
+    Invoke("InitEnemy", static_cast<float>(Pifagor::EnemyStartGameDelay), &TractorMover::InitEnemy);
+}
+
+void TractorMover::Move() {
+  if (!_inited) return;
+  const float yawBefore = GetNode().LocalEulerAngles().y;
+  if (_type == 0)
+    MovePlayer();
+  else
+    MoveEnemy();
+  SetStrafing(MathUtil::DeltaAngle(GetNode().LocalEulerAngles().y, yawBefore));
+  SetShaking(0.0f);
+}
+
+void TractorMover::SetShaking(float value) {
+  _shakingValue = MathUtil::Clamp(MathUtil::Lerp(_shakingValue, value, ShakingEasing * Time::DeltaTime()), 0.0f, 1.0f);
+  if (_animator) _animator->SetFloat(_shakingAnimParamName, _shakingValue);
+}
+
+void TractorMover::SetStrafing(float value) {
+  _strafingValue =
+      MathUtil::Clamp(MathUtil::Lerp(_strafingValue, value, StrafingEasing * Time::DeltaTime()), -1.0f, 1.0f);
+  if (_animator) _animator->SetFloat(_strafingAnimParamName, _strafingValue);
+}
+
+void TractorMover::MovePlayer() {
+  const glm::vec2 direction = _joystick ? _joystick->Direction() : glm::vec2(0.0f);
+  const glm::vec3 v = _rb ? _rb->Velocity() : glm::vec3(0.0f);
+  if (glm::length(direction) < JoystickDeadZone) {
+    if (_rb) _rb->SetVelocity({0.0f, v.y, 0.0f});
+    return;
+  }
+  const float dt = Time::DeltaTime();
+  Node& node = GetNode();
+  if (_rotator) _rotator->Rotate({RotatorSpeed * dt, 0.0f, 0.0f});
+
+  const glm::vec3 euler = node.LocalEulerAngles();
+  const float yaw =
+      MathUtil::LerpAngle(euler.y, 90.0f - _joystick->Angle(), dt * Pifagor::PlayerTractorRotationSpeed);
+  node.SetLocalEulerAngles({euler.x, yaw, 0.0f});
+
+  glm::vec3 position = node.Position();
+  position.y = MathUtil::Clamp(position.y, MinDriveY, MaxDriveY);
+  node.SetPosition(position);
+
+  glm::vec3 flat = node.Forward();
+  flat.y = 0.0f;
+  const float speed =
+      Pifagor::PlayerTractorSpeed * MathUtil::Lerp(1.0f, Pifagor::TractorSlowdownLimit, _shakingValue);
+  glm::vec3 velocity = flat * speed + glm::vec3(0.0f, v.y, 0.0f);
+  velocity.y = MathUtil::Clamp(velocity.y, -MaxFallSpeed, 0.0f);
+  if (_rb) _rb->SetVelocity(velocity);
+}
+
+void TractorMover::SetPlatform(Platform* platform) {
+  if (!platform) return;
+  if (_platform && platform->GetNode().Position() == _platform->GetNode().Position()) return;
+  _platform = platform;
+  if (ChunksCollector* collector = GetCollector())
+    collector->CollectorCompleted.Subscribe(this, &TractorMover::OnBridgeCompleted);
+  InitTargetChunkArrayByPlatform();
+}
+
+ChunksCollector* TractorMover::GetCollector() const {
+  if (!_platform) return nullptr;
+  if (BridgeMaster* bridges = BridgeMaster::Instance())
+    if (ChunksCollector* bridge = bridges->GetBridge(_platform->PlatformIndex, _type))
+      if (bridge->Object()->ActiveInHierarchy()) return bridge;
+  StatueMaster* statues = StatueMaster::Instance();
+  return statues ? statues->GetStatue(_type) : nullptr;
+}
+
+void TractorMover::InitTargetChunkArrayByPlatform() {
+  _targetChunk = nullptr;
+  _correctChunks.clear();
+  if (!_platform || !_platform->StoneGenerator()) return;
+  for (Chunk* chunk : _platform->StoneGenerator()->AllChunks())
+    if (chunk && chunk->Type() == _type) _correctChunks.push_back(chunk);
+}
+
+void TractorMover::TractorCollide() {
+  _tractorCollision = true;
+  CancelInvoke("EndCollision");
+  Invoke("EndCollision", CollisionPause, &TractorMover::EndCollision);
+}
+
+void TractorMover::EndCollision() { _tractorCollision = false; }
+
+void TractorMover::Respawn() {
+  // A tractor that falls before it has touched any platform goes back to its start.
+  const float z = _platform ? _platform->GetNode().Position().z + RespawnDepth : _startPos.z;
+  GetNode().SetPositionAndRotation({_startPos.x, _startPos.y, z}, _startRot);
+}
+
+void TractorMover::GoToBridge() {
+  if (_state == State::CollectingChunks) _state = State::GoingToCollector;
+}
+
+void TractorMover::GoMining() {
+  if (_state == State::GettingIntoBridgePos || _state == State::CrossingBridge) return;
+  _state = State::CollectingChunks;
+}
+
+void TractorMover::OnBridgeCompleted() { _state = State::GettingIntoBridgePos; }
+
+void TractorMover::StartCrossingBridge() {
+  _state = State::CrossingBridge;
+  _currentCollector = GetCollector();
+}
+
+void TractorMover::CrossedBridge() { _state = State::CollectingChunks; }
+
+void TractorMover::InitEnemy() {
+  _inited = true;
+  LevelConstructor* constructor = LevelConstructor::Instance();
+  SceneObject* first = constructor && !constructor->Platforms.empty() ? constructor->Platforms[0] : nullptr;
+  if (first) SetPlatform(first->GetComponent<Platform>());
+  InitTargetChunkArrayByPlatform();
+}
+
+void TractorMover::MoveEnemy() {
+  if (_state == State::CollectingChunks) {
+    if (CheckTargetChunkActivity()) {
+      MoveEnemyTo(_targetChunk->GetNode().Position());
+      return;
+    }
+  }
+  if (_state == State::GoingToCollector || _state == State::GettingIntoBridgePos) {
+    if (ChunksCollector* collector = GetCollector()) MoveEnemyTo(collector->DropPos());
+  }
+  // Crossing steers to the bridge's far end once bridges tell where it is.
+}
+
+bool TractorMover::CheckTargetChunkActivity() {
+  if (_targetChunk && _targetChunk->Activated()) return true;
+  _targetChunk = nullptr;
+  for (int i = 0; i < TargetTries && !_correctChunks.empty(); ++i) {
+    Chunk* pick = _correctChunks[static_cast<std::size_t>(Random::Range(0, static_cast<int>(_correctChunks.size())))];
+    if (pick->Activated()) {
+      _targetChunk = pick;
+      break;
+    }
+  }
+  if (!_targetChunk && _state == State::CollectingChunks) _state = State::GoingToCollector;
+  return false;
+}
+
+void TractorMover::MoveEnemyTo(const glm::vec3& target) {
+  const float dt = Time::DeltaTime();
+  Node& node = GetNode();
+  if (_rotator) _rotator->Rotate({RotatorSpeed * dt, 0.0f, 0.0f});
+  if (_tractorCollision) return;
+
+  const glm::vec3 position = node.Position();
+  const glm::vec3 d(target.x - position.x, 0.0f, target.z - position.z);
+  if (glm::length(d) < ArriveDistance) {
+    if (_state == State::CrossingBridge)
+      CrossedBridge();
+    else if (_state == State::GettingIntoBridgePos)
+      StartCrossingBridge();
+    return;
+  }
+
+  const float wanted = MathUtil::Lerp(0.0f, Pifagor::EnemyRotationSpeed, MathUtil::Angle(d, node.Forward()) / 90.0f);
+  _rotationSpeed = MathUtil::Lerp(_rotationSpeed, wanted, Pifagor::EnemyTractorRotationAcceleration * dt);
+  node.SetRotation(MathUtil::RotateTowards(node.Rotation(), MathUtil::FromToRotation({0.0f, 0.0f, 1.0f}, d),
+                                           _rotationSpeed * dt));
+
+  glm::vec3 clamped = node.Position();
+  clamped.y = MathUtil::Clamp(clamped.y, MinDriveY, MaxDriveY);
+  node.SetPosition(clamped);
+
+  const glm::vec3 v = _rb ? _rb->Velocity() : glm::vec3(0.0f);
+  glm::vec3 goal = node.Forward() * Pifagor::EnemyTractorSpeed *
+                       MathUtil::Lerp(1.0f, Pifagor::TractorSlowdownLimit, _shakingValue) +
+                   glm::vec3(0.0f, v.y, 0.0f);
+  goal.y = MathUtil::Clamp(goal.y, -MaxFallSpeed, 0.0f);
+  if (_rb) _rb->SetVelocity(v + (goal - v) * MathUtil::Clamp01(EnemyVelocityEasing * dt));
+}
+
+}  // namespace qr

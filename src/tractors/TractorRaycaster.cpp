@@ -1,0 +1,28 @@
+#include "tractors/TractorRaycaster.hpp"
+
+#include "collectors/ChunksCollector.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/Physics.hpp"
+
+namespace qr {
+
+void TractorRaycaster::Fields(FieldVisitor& v) {
+  v.Field("_layer", _layer);
+  v.Field("_raycastingPeriod", _raycastingPeriod);
+}
+
+void TractorRaycaster::Init(int type) {
+  _type = type;
+  InvokeRepeating("ThrowRay", FirstRayDelay, _raycastingPeriod, &TractorRaycaster::ThrowRay);
+}
+
+void TractorRaycaster::ThrowRay() {
+  const auto hit = Physics::Raycast(GetNode().Position(), {0.0f, -1.0f, 0.0f}, RayLength, _layer);
+  if (!hit || !hit->HitCollider->CompareTag(CollectorTag)) return;
+  SceneObject* holder = hit->HitCollider->Object()->Parent();
+  ChunksCollector* collector = holder ? holder->GetComponent<ChunksCollector>() : nullptr;
+  if (!collector || collector->Type() != _type) return;
+  if (ChunkToCollectorGiven.HasSubscribers()) ChunkToCollectorGiven.Raise(collector);
+}
+
+}  // namespace qr

@@ -23,6 +23,7 @@
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
 #include "stone/StoneComponents.hpp"
+#include "tractors/TractorsComponents.hpp"
 
 #ifndef QR_DEFAULT_CONTENT_DIR
 #define QR_DEFAULT_CONTENT_DIR "content"
@@ -44,6 +45,7 @@ void RegisterAllComponents() {
   RegisterConstructionComponents();
   RegisterCollectorComponents();
   RegisterInterfaceComponents();
+  RegisterTractorsComponents();
 }
 
 int RunGame(const GameOptions& options) {

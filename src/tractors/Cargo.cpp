@@ -84,8 +84,9 @@ Sequence Cargo::AnimateSendingChunks(ChunksCollector* collector, int chunksCount
     const int index = static_cast<int>(i);
     if (!_cells[i]->ActiveSelf() || InFlight(index)) continue;
     if (!Alive(target)) break;
-    StartSequence(AnimatingMoving(_cells[i], collector, index));
+    // Marked before it starts: a flight without steps ends inside the start.
     _animatable.push_back(index);
+    StartSequence(AnimatingMoving(_cells[i], collector, index));
     if (index % CellsPerBatch == 0) co_await WaitSeconds(BatchPause);
   }
   co_await WaitSeconds(CreditDelay);

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "collectors/ChunksCollector.hpp"
+#include "collectors/Bridge.hpp"
 #include "platform/core/FieldVisitor.hpp"
 
 namespace qr {
@@ -11,10 +11,10 @@ struct BridgeGroup {
   // One bridge per tractor type, whether the level uses the type or not.
   static constexpr int TypesCount = 4;
 
-  std::vector<ChunksCollector*> Bridges = std::vector<ChunksCollector*>(TypesCount, nullptr);
+  std::vector<Bridge*> Bridges = std::vector<Bridge*>(TypesCount, nullptr);
 
   // Entry type, or nullptr outside the list.
-  ChunksCollector* Get(int type) const {
+  Bridge* Get(int type) const {
     if (type < 0 || static_cast<std::size_t>(type) >= Bridges.size()) return nullptr;
     return Bridges[static_cast<std::size_t>(type)];
   }

@@ -1,6 +1,6 @@
 #include "collectors/BridgeMaster.hpp"
 
-#include "collectors/ChunksCollector.hpp"
+#include "collectors/Bridge.hpp"
 #include "construction/LevelConstructor.hpp"
 #include "construction/Platform.hpp"
 #include "platform/core/Random.hpp"
@@ -28,7 +28,7 @@ void BridgeMaster::OnDestroy() {
   if (_instance == this) _instance = nullptr;
 }
 
-ChunksCollector* BridgeMaster::GetBridge(int level, int type) const {
+Bridge* BridgeMaster::GetBridge(int level, int type) const {
   if (level < 0 || static_cast<std::size_t>(level) >= _bridgeGroups.size()) return nullptr;
   return _bridgeGroups[static_cast<std::size_t>(level)].Get(type);
 }
@@ -41,7 +41,7 @@ void BridgeMaster::SetupBridges(int platformsCount, int tractorsCount, float bri
     const int group = static_cast<int>(i);
     const Platform* platform = CoursePlatform(constructor, i);
     for (int j = 0; j < BridgeGroup::TypesCount; ++j) {
-      ChunksCollector* b = _bridgeGroups[i].Get(j);
+      Bridge* b = _bridgeGroups[i].Get(j);
       if (!b) continue;
       // The last platform's group and the spare ones: nothing to cross there.
       if (group >= platformsCount - 1) {
@@ -61,16 +61,16 @@ void BridgeMaster::BuildPastBridges(float platformZPos) { StartSequence(Building
 
 Sequence BridgeMaster::BuildingPastBridges(float platformZPos) {
   for (std::size_t i = 0; i < _bridgeGroups.size(); ++i) {
-    const ChunksCollector* first = _bridgeGroups[i].Get(0);
+    const Bridge* first = _bridgeGroups[i].Get(0);
     if (!first || !(first->GetNode().Position().z < platformZPos)) continue;
     for (int j = 0; j < BridgeGroup::TypesCount; ++j) {
       if (i >= _bridgeGroups.size()) co_return;
-      const ChunksCollector* waiting = _bridgeGroups[i].Get(j);
+      const Bridge* waiting = _bridgeGroups[i].Get(j);
       if (!waiting || waiting->Completed()) continue;
       co_await WaitSeconds(static_cast<float>(Random::Range(CatchUpMinWait, CatchUpMaxWait + 1)));
       // Its own tractor may have finished it during the wait; a second completion would play
       // its effects and tell its tractor again.
-      ChunksCollector* b = i < _bridgeGroups.size() ? _bridgeGroups[i].Get(j) : nullptr;
+      Bridge* b = i < _bridgeGroups.size() ? _bridgeGroups[i].Get(j) : nullptr;
       if (b && !b->Completed()) b->Complete();
     }
   }

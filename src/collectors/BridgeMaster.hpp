@@ -7,11 +7,8 @@
 
 namespace qr {
 
-class ChunksCollector;
-
 // The level's bridges, one group per platform slot. Lays them out when a level is generated,
 // answers the movers' lookups in play, and finishes the bridges the player has left behind.
-// Entries are held as collectors so that every kind of bridge can be stored in a group.
 class BridgeMaster : public BridgePlacement {
   QR_COMPONENT(BridgeMaster)
  public:
@@ -27,7 +24,7 @@ class BridgeMaster : public BridgePlacement {
   void OnDestroy() override;
 
   // The bridge of tractor type `type` behind platform `level`; nullptr outside the groups.
-  ChunksCollector* GetBridge(int level, int type) const;
+  Bridge* GetBridge(int level, int type) const;
 
   // Switches, types and places every bridge for the course (authoring). Groups from the last
   // used platform on are switched off and left where they are.

@@ -2,7 +2,7 @@
 
 namespace qr {
 
-// Registers the collectors' component classes (the bridge and statue registries).
+// Registers the collectors' component classes (bridges, statues, their parts and registries).
 void RegisterCollectorComponents();
 
 }  // namespace qr

@@ -1,6 +1,6 @@
 #include "collectors/StatueMaster.hpp"
 
-#include "collectors/ChunksCollector.hpp"
+#include "collectors/Statue.hpp"
 #include "construction/Platform.hpp"
 
 namespace qr {
@@ -19,7 +19,7 @@ void StatueMaster::Start() {
     if (_statues[a]) _statues[a]->Init(static_cast<int>(a));
 }
 
-ChunksCollector* StatueMaster::GetStatue(int type) const {
+Statue* StatueMaster::GetStatue(int type) const {
   if (type < 0 || static_cast<std::size_t>(type) >= _statues.size()) return nullptr;
   return _statues[static_cast<std::size_t>(type)];
 }
@@ -29,7 +29,7 @@ void StatueMaster::SetupStatues(int tractorsCount, Platform* lastPlatform, float
   const float z = lastPlatform->GetNode().Position().z + lastPlatform->Length();
   const float centre = static_cast<float>(tractorsCount - 1) * 0.5f;
   for (std::size_t i = 0; i < _statues.size(); ++i) {
-    ChunksCollector* statue = _statues[i];
+    Statue* statue = _statues[i];
     if (!statue) continue;
     const int a = static_cast<int>(i);
     statue->Object()->SetActive(a < tractorsCount);

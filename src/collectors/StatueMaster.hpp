@@ -1,16 +1,14 @@
 #pragma once
 #include <vector>
 
+#include "collectors/Statue.hpp"
 #include "construction/StatuePlacement.hpp"
 #include "platform/core/FieldVisitor.hpp"
 
 namespace qr {
 
-class ChunksCollector;
-
 // The level's statues, entry j serving tractor type j. Stands them behind the last platform
-// when a level is generated, and types them again when the level starts. Entries are held as
-// collectors so that every kind of statue can be stored.
+// when a level is generated, and types them again when the level starts.
 class StatueMaster : public StatuePlacement {
   QR_COMPONENT(StatueMaster)
  public:
@@ -24,16 +22,16 @@ class StatueMaster : public StatuePlacement {
   void OnDestroy() override;
 
   // The statue of tractor type `type`; nullptr outside the list.
-  ChunksCollector* GetStatue(int type) const;
+  Statue* GetStatue(int type) const;
 
   // Switches the statues on for the used types, spaces them across the course centred on
   // x = 0 at the end of lastPlatform, keeping their height, and types them (authoring).
   void SetupStatues(int tractorsCount, Platform* lastPlatform, float statueSpace) override;
 
-  std::vector<ChunksCollector*>& Statues() { return _statues; }
+  std::vector<Statue*>& Statues() { return _statues; }
 
  private:
-  std::vector<ChunksCollector*> _statues;
+  std::vector<Statue*> _statues;
   static inline StatueMaster* _instance = nullptr;
 };
 

@@ -40,24 +40,23 @@ TEST_F(BridgeMasterTest, SetupBridgesLaysARowBehindEveryUsedPlatformButTheLast) 
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Platforms << " platforms, " << c.Tractors << " tractors");
     for (auto& group : Bridges->BridgeGroups())
-      for (ChunksCollector* b : group.Bridges) {
+      for (Bridge* b : group.Bridges) {
         b->GetNode().SetPosition(Untouched);
-        Recorded(b)->Calls.clear();
+        b->Init(Untyped);
       }
     Bridges->SetupBridges(c.Platforms, c.Tractors, c.Space);
     for (int i = 0; i < PlatformSlots; ++i)
       for (int j = 0; j < BridgeGroup::TypesCount; ++j) {
         SCOPED_TRACE(testing::Message() << "group " << i << ", type " << j);
-        RecordingCollector* b = BridgeAt(i, j);
+        Bridge* b = BridgeAt(i, j);
         if (i >= c.Platforms - 1) {
           EXPECT_FALSE(b->Object()->ActiveSelf());
           EXPECT_EQ(b->GetNode().Position(), Untouched);
-          EXPECT_EQ(b->Count("Init"), 0);
+          EXPECT_EQ(b->Type(), Untyped);
           continue;
         }
         EXPECT_EQ(b->Object()->ActiveSelf(), j < c.Tractors);
         EXPECT_EQ(b->Type(), j);
-        EXPECT_EQ(b->Count("Init"), 1);
         const glm::vec3 expected =
             PlatformPosition(i) + glm::vec3(c.Offsets[static_cast<std::size_t>(j)], 0.0f, PlatformLength);
         const glm::vec3 at = b->GetNode().Position();
@@ -131,18 +130,17 @@ TEST_F(BridgeMasterTest, ABridgeItsTractorFinishesDuringTheWaitIsNotFinishedAgai
   BridgeAt(0, 0)->ChunkCollected(10);
   RunSeconds(10.0f, 0.25f);
   EXPECT_EQ(Done(0, 0).size(), 1u);
-  EXPECT_EQ(BridgeAt(0, 0)->Count("Complete"), 1);
 }
 
 TEST_F(BridgeMasterTest, ACatchingUpEndsWithTheRegistry) {
   PlaceGroup(0, 10.0f);
   Play();
-  const std::vector<ChunksCollector*> group = Bridges->BridgeGroups()[0].Bridges;
+  const std::vector<Bridge*> group = Bridges->BridgeGroups()[0].Bridges;
   Bridges->BuildPastBridges(20.0f);
   RunSeconds(1.0f, 0.25f);
   Scene::Destroy(Bridges->Object());
   RunSeconds(30.0f, 0.25f);
-  for (ChunksCollector* b : group) EXPECT_FALSE(b->Completed());
+  for (Bridge* b : group) EXPECT_FALSE(b->Completed());
 }
 
 TEST_F(BridgeMasterTest, TheRegistriesAreReachedThroughTheirInstanceWhileTheyLive) {

@@ -80,9 +80,14 @@ class CollectorTest : public ::testing::Test {
   // A collector object with every part a level's collector has.
   RecordingCollector* MakeCollector(int required, const glm::vec3& position = {},
                                     const std::string& name = "Collector") {
+    return MakeCollectorOf<RecordingCollector>(required, position, name);
+  }
+  // The same parts around a collector of kind T.
+  template <class T>
+  T* MakeCollectorOf(int required, const glm::vec3& position = {}, const std::string& name = "Collector") {
     SceneObject* o = Scene::CreateObject(name);
     o->GetNode().SetPosition(position);
-    auto* c = o->AddComponent<RecordingCollector>();
+    auto* c = o->AddComponent<T>();
     c->SetRequiredChunks(required);
 
     SceneObject* counter = Scene::CreateObject("Counter", &o->GetNode());

@@ -16,21 +16,20 @@ TEST_F(StatueMasterTest, SetupStatuesCentresTheUsedOnesOnTheCourseBehindTheLastP
     SCOPED_TRACE(c.Tractors);
     for (int a = 0; a < BridgeGroup::TypesCount; ++a) {
       StatueAt(a)->GetNode().SetPosition(Untouched + glm::vec3(0.0f, static_cast<float>(a), 0.0f));
-      StatueAt(a)->Calls.clear();
+      StatueAt(a)->Init(Untyped);
     }
     Statues->SetupStatues(c.Tractors, last, c.Space);
     for (int a = 0; a < BridgeGroup::TypesCount; ++a) {
       SCOPED_TRACE(a);
-      RecordingCollector* s = StatueAt(a);
+      Statue* s = StatueAt(a);
       const glm::vec3 before = Untouched + glm::vec3(0.0f, static_cast<float>(a), 0.0f);
       EXPECT_EQ(s->Object()->ActiveSelf(), a < c.Tractors);
       if (a >= c.Tractors) {
         EXPECT_EQ(s->GetNode().Position(), before);
-        EXPECT_EQ(s->Count("Init"), 0);
+        EXPECT_EQ(s->Type(), Untyped);
         continue;
       }
       EXPECT_EQ(s->Type(), a);
-      EXPECT_EQ(s->Count("Init"), 1);
       // Centred on x = 0 whatever the platform's x, at the height the statue had.
       const glm::vec3 at = s->GetNode().Position();
       EXPECT_NEAR(at.x, c.X[static_cast<std::size_t>(a)], 1e-5f);
@@ -42,13 +41,10 @@ TEST_F(StatueMasterTest, SetupStatuesCentresTheUsedOnesOnTheCourseBehindTheLastP
 
 TEST_F(StatueMasterTest, TheRegistryTypesEveryStatueAgainWhenTheLevelStarts) {
   Statues->SetupStatues(2, Constructor->Platforms[1]->GetComponent<Platform>(), 5.0f);
-  for (int a = 0; a < BridgeGroup::TypesCount; ++a) StatueAt(a)->Calls.clear();
+  // Switched-off statues are typed as well.
+  for (int a = 0; a < BridgeGroup::TypesCount; ++a) StatueAt(a)->Init(Untyped);
   Play();
-  for (int a = 0; a < BridgeGroup::TypesCount; ++a) {
-    SCOPED_TRACE(a);
-    EXPECT_EQ(StatueAt(a)->Type(), a);
-    EXPECT_EQ(StatueAt(a)->Count("Init"), 1);
-  }
+  for (int a = 0; a < BridgeGroup::TypesCount; ++a) EXPECT_EQ(StatueAt(a)->Type(), a) << a;
   EXPECT_EQ(Statues->GetStatue(-1), nullptr);
   EXPECT_EQ(Statues->GetStatue(BridgeGroup::TypesCount), nullptr);
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "collectors/Bridge.hpp"
 #include "collectors/ChunksCollector.hpp"
+#include "collectors/Statue.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/physics/RigidBody.hpp"
@@ -76,7 +78,8 @@ void Tractor::Start() {
   if (_mover) _mover->Init(_type);
   if (_cargo) _cargo->Init(this);
   if (_raycaster) {
-    _raycaster->ChunkToCollectorGiven.Subscribe(this, &Tractor::OnChunkToCollectorGiven);
+    _raycaster->ChunkToBridgeGiven.Subscribe(this, &Tractor::OnChunkToBridgeGiven);
+    _raycaster->ChunkToStatueGiven.Subscribe(this, &Tractor::OnChunkToStatueGiven);
     _raycaster->Init(_type);
   }
   if (_materialist) _materialist->Init(_type);
@@ -114,7 +117,9 @@ void Tractor::OnTractorCollision(Tractor*) {
   if (_mover) _mover->TractorCollide();
 }
 
-void Tractor::OnChunkToCollectorGiven(ChunksCollector* collector) { SendChunks(collector); }
+void Tractor::OnChunkToBridgeGiven(Bridge* bridge) { SendChunks(bridge); }
+
+void Tractor::OnChunkToStatueGiven(Statue* statue) { SendChunks(statue); }
 
 void Tractor::SendChunks(ChunksCollector* collector) {
   if (_collectedChunks == 0) return;

@@ -7,9 +7,11 @@
 namespace qr {
 
 class Animator;
+class Bridge;
 class Cargo;
 class ChunksCollector;
 class ParticleEffect;
+class Statue;
 class Text;
 class TractorCollider;
 class TractorMaterialist;
@@ -83,7 +85,8 @@ class Tractor : public Behaviour {
   void OnChunkTaken();
   void OnChunkDestroyed();
   void OnTractorCollision(Tractor* other);
-  void OnChunkToCollectorGiven(ChunksCollector* collector);
+  void OnChunkToBridgeGiven(Bridge* bridge);
+  void OnChunkToStatueGiven(Statue* statue);
   void OnLevelCompleted(bool playerWon);
 
   void SendChunks(ChunksCollector* collector);

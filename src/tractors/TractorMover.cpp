@@ -1,7 +1,9 @@
 #include "tractors/TractorMover.hpp"
 
+#include "collectors/Bridge.hpp"
 #include "collectors/BridgeMaster.hpp"
 #include "collectors/ChunksCollector.hpp"
+#include "collectors/Statue.hpp"
 #include "collectors/StatueMaster.hpp"
 #include "construction/LevelConstructor.hpp"
 #include "construction/Platform.hpp"
@@ -107,10 +109,11 @@ void TractorMover::SetPlatform(Platform* platform) {
 ChunksCollector* TractorMover::GetCollector() const {
   if (!_platform) return nullptr;
   if (BridgeMaster* bridges = BridgeMaster::Instance())
-    if (ChunksCollector* bridge = bridges->GetBridge(_platform->PlatformIndex, _type))
+    if (Bridge* bridge = bridges->GetBridge(_platform->PlatformIndex, _type))
       if (bridge->Object()->ActiveInHierarchy()) return bridge;
   StatueMaster* statues = StatueMaster::Instance();
-  return statues ? statues->GetStatue(_type) : nullptr;
+  if (!statues) return nullptr;
+  return statues->GetStatue(_type);
 }
 
 void TractorMover::InitTargetChunkArrayByPlatform() {
@@ -151,7 +154,10 @@ void TractorMover::StartCrossingBridge() {
   _currentCollector = GetCollector();
 }
 
-void TractorMover::CrossedBridge() { _state = State::CollectingChunks; }
+void TractorMover::CrossedBridge() {
+  if (auto* bridge = dynamic_cast<Bridge*>(_currentCollector)) bridge->DestroyBridge();
+  _state = State::CollectingChunks;
+}
 
 void TractorMover::InitEnemy() {
   _inited = true;
@@ -170,8 +176,10 @@ void TractorMover::MoveEnemy() {
   }
   if (_state == State::GoingToCollector || _state == State::GettingIntoBridgePos) {
     if (ChunksCollector* collector = GetCollector()) MoveEnemyTo(collector->DropPos());
+  } else if (_state == State::CrossingBridge) {
+    // Only a bridge is crossed: a completed statue has ended the level.
+    if (auto* bridge = dynamic_cast<Bridge*>(_currentCollector)) MoveEnemyTo(bridge->CrossingBridgeEndPointPos());
   }
-  // Crossing steers to the bridge's far end once bridges tell where it is.
 }
 
 bool TractorMover::CheckTargetChunkActivity() {

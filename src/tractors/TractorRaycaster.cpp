@@ -1,6 +1,7 @@
 #include "tractors/TractorRaycaster.hpp"
 
-#include "collectors/ChunksCollector.hpp"
+#include "collectors/Bridge.hpp"
+#include "collectors/Statue.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/Physics.hpp"
 
@@ -22,7 +23,11 @@ void TractorRaycaster::ThrowRay() {
   SceneObject* holder = hit->HitCollider->Object()->Parent();
   ChunksCollector* collector = holder ? holder->GetComponent<ChunksCollector>() : nullptr;
   if (!collector || collector->Type() != _type) return;
-  if (ChunkToCollectorGiven.HasSubscribers()) ChunkToCollectorGiven.Raise(collector);
+  if (auto* bridge = dynamic_cast<Bridge*>(collector)) {
+    if (ChunkToBridgeGiven.HasSubscribers()) ChunkToBridgeGiven.Raise(bridge);
+  } else if (auto* statue = dynamic_cast<Statue*>(collector)) {
+    if (ChunkToStatueGiven.HasSubscribers()) ChunkToStatueGiven.Raise(statue);
+  }
 }
 
 }  // namespace qr

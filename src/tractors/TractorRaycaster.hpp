@@ -5,7 +5,8 @@
 
 namespace qr {
 
-class ChunksCollector;
+class Bridge;
+class Statue;
 
 // The tractor's delivery ray: looks straight down at a fixed period for the tractor's own
 // collector. It keeps looking while the tractor is dead and after the level's end.
@@ -17,8 +18,9 @@ class TractorRaycaster : public Behaviour {
   static constexpr float RayLength = 30.0f;
   static constexpr const char* CollectorTag = "ChunksCollector";
 
-  // The ray found this tractor's collector below it.
-  Event<ChunksCollector*> ChunkToCollectorGiven;
+  // The ray found this tractor's bridge, or its statue, below it.
+  Event<Bridge*> ChunkToBridgeGiven;
+  Event<Statue*> ChunkToStatueGiven;
 
   // Stores the type and starts the repeating ray, the first one FirstRayDelay later.
   void Init(int type);

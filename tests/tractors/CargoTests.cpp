@@ -14,7 +14,7 @@ class CargoTest : public TractorTest {
   // A started tractor of type 1 with `cells` cells and a collector of the same type.
   void Build(int cells, int required = 1000) {
     T = MakeTractor(1, {}, cells);
-    Target = MakeCollector(1, required, {0.0f, 0.0f, 20.0f});
+    Target = MakeCollector<PlainCollector>(1, required, {0.0f, 0.0f, 20.0f});
     Frame();
   }
   int Shown() const {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "collectors/Bridge.hpp"
 #include "collectors/ChunksCollector.hpp"
+#include "collectors/Statue.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
 #include "platform/core/Engine.hpp"
@@ -82,12 +84,10 @@ class PlainCollector : public ChunksCollector {
   QR_COMPONENT(PlainCollector)
  public:
   int Deliveries = 0;
-  std::vector<float> DeliveryTimes;
 
  protected:
   void InheritedChunkCollected() override {
     ++Deliveries;
-    DeliveryTimes.push_back(Time::TimeSinceLevelLoad());
   }
   void InheritedRefreshVisuals() override {}
   void InheritedComplete() override {}
@@ -243,10 +243,11 @@ class TractorTest : public ::testing::Test {
   }
 
   // A collector of `type` at position whose drop zone carries the collider the ray finds.
-  static PlainCollector* MakeCollector(int type, int required, const glm::vec3& position) {
+  template <class T = Bridge>
+  static T* MakeCollector(int type, int required, const glm::vec3& position) {
     SceneObject* o = Scene::CreateObject("Collector" + std::to_string(type));
     o->GetNode().SetPosition(position);
-    auto* c = o->AddComponent<PlainCollector>();
+    auto* c = o->AddComponent<T>();
     c->SetRequiredChunks(required);
     SceneObject* zone = Child("Zone", o);
     zone->SetTag(TractorRaycaster::CollectorTag);

@@ -134,7 +134,7 @@ TEST_F(TractorTest, APickupVolumeDrivenIntoAChunkBreaksItThroughThePhysicsStep) 
 
 TEST_F(TractorTest, TheRayOverTheOwnCollectorSendsTheWholeLoadAndEndsTheSendBeforeTheCredit) {
   TestTractor t = MakeTractor(2, {0.0f, 0.0f, 0.0f});
-  PlainCollector* own = MakeCollector(2, 50, {0.0f, -0.5f, 0.0f});
+  Bridge* own = MakeCollector(2, 50, {0.0f, -0.5f, 0.0f});
   Frame();
   t.Core->SetCarried(80);
   RunSeconds(0.9f);
@@ -146,7 +146,6 @@ TEST_F(TractorTest, TheRayOverTheOwnCollectorSendsTheWholeLoadAndEndsTheSendBefo
   EXPECT_GE(IndexOf(calls, "ChunkGiven:0"), 0);
   EXPECT_EQ(own->CollectedChunks(), 0);  // the cargo credits the collector after its flights start
   RunSeconds(0.5f);
-  EXPECT_EQ(own->Deliveries, 1);
   EXPECT_EQ(own->CollectedChunks(), 50);  // the excess is lost
   EXPECT_TRUE(own->Completed());
   // A complete collector takes nothing more: the load stays on the tractor.
@@ -158,17 +157,28 @@ TEST_F(TractorTest, TheRayOverTheOwnCollectorSendsTheWholeLoadAndEndsTheSendBefo
 
 TEST_F(TractorTest, TheRayIgnoresOtherCollectorsAndSendsNothingWhenEmpty) {
   TestTractor t = MakeTractor(1);
-  PlainCollector* foreign = MakeCollector(2, 50, {0.0f, -0.5f, 0.0f});
+  Bridge* foreign = MakeCollector(2, 50, {0.0f, -0.5f, 0.0f});
   TestTractor empty = MakeTractor(3, {10.0f, 0.0f, 0.0f});
-  PlainCollector* emptysOwn = MakeCollector(3, 50, {10.0f, -0.5f, 0.0f});
+  Statue* emptysOwn = MakeCollector<Statue>(3, 50, {10.0f, -0.5f, 0.0f});
   Frame();
   t.Core->SetCarried(30);
   RunSeconds(3.0f);
   EXPECT_EQ(t.Core->CollectedChunks(), 30);
-  EXPECT_EQ(foreign->Deliveries, 0);
-  EXPECT_EQ(emptysOwn->Deliveries, 0);
+  EXPECT_EQ(foreign->CollectedChunks(), 0);
+  EXPECT_EQ(emptysOwn->CollectedChunks(), 0);
   EXPECT_EQ(empty.Core->Count("ChunkGiven:0"), 0);
   EXPECT_EQ(empty.Core->Count("SendingChunksEnd:0"), 0);
+}
+
+TEST_F(TractorTest, TheRayFindsTheOwnStatueBehindTheLastPlatform) {
+  TestTractor t = MakeTractor(1);
+  Statue* statue = MakeCollector<Statue>(1, 500, {0.0f, -0.5f, 0.0f});
+  Frame();
+  t.Core->SetCarried(30);
+  RunSeconds(1.5f);
+  EXPECT_EQ(t.Core->CollectedChunks(), 0);
+  EXPECT_EQ(statue->CollectedChunks(), 30);
+  EXPECT_EQ(t.Core->Count("SendingChunksEnd:0"), 1);
 }
 
 TEST_F(TractorTest, AFallKillsTheTractorWhichKeepsItsLoadUntilItIsPutBackIntoItsPlatform) {

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "collectors/BridgeMaster.hpp"
+#include "collectors/StatueMaster.hpp"
+#include "construction/Platform.hpp"
+#include "platform/core/MathUtil.hpp"
+#include "stone/StoneGenerator.hpp"
+#include "tractors/TractorFixture.hpp"
+
+namespace qr::test {
+namespace {
+
+// Two platforms along the course with their registries: platform 0 has a bridge for type 1
+// across its end, platform 1 (the last) has its bridges switched off and the statue behind it.
+class EnemyMoverTest : public TractorTest {
+ protected:
+  void SetUp() override {
+    TractorTest::SetUp();
+    Bridges = Scene::CreateObject("Bridge Master")->AddComponent<BridgeMaster>();
+    Statues = Scene::CreateObject("Statue Master")->AddComponent<StatueMaster>();
+    First = MakePlatform(0, 0.0f);
+    Last = MakePlatform(1, 40.0f);
+    Crossing = MakeCollector(1, 20, {0.0f, -0.5f, 12.0f});
+    SceneObject* end = Child("End", Crossing->Object(), {0.0f, 0.5f, 6.0f});
+    Crossing->SetParts(nullptr, nullptr, nullptr, &end->GetNode());
+    auto* clip = Crossing->Object()->AddComponent<ClipPlayer>();
+    AnimationClip vanish;
+    vanish.Name = "Vanish";
+    vanish.Length = 1.0f;
+    clip->AddClip(vanish);
+    Unused = MakeCollector(1, 20, {0.0f, -0.5f, 52.0f});
+    Unused->Object()->SetActive(false);
+    Bridges->BridgeGroups().resize(2);
+    Bridges->BridgeGroups()[0].Bridges[1] = Crossing;
+    Bridges->BridgeGroups()[1].Bridges[1] = Unused;
+    Goal = MakeCollector<Statue>(1, 30, {0.0f, -0.5f, 60.0f});
+    Statues->Statues() = {nullptr, Goal};
+  }
+
+  // A platform at z with a field of chunks: types 1, 0, 1, 2, 1 along x.
+  Platform* MakePlatform(int index, float z) {
+    SceneObject* o = Scene::CreateObject("Platform " + std::to_string(index));
+    o->GetNode().SetPosition({0.0f, 0.0f, z});
+    auto* p = o->AddComponent<Platform>();
+    p->PlatformIndex = index;
+    SceneObject* field = Child("Stone", o);
+    auto* generator = field->AddComponent<StoneGenerator>();
+    p->SetStoneGenerator(generator);
+    const int types[] = {1, 0, 1, 2, 1};
+    for (int i = 0; i < 5; ++i) {
+      Chunk* c = MakeChunk(types[i], {static_cast<float>(i * 2 - 4), 0.0f, z + 6.0f});
+      c->Object()->GetNode().SetParent(&field->GetNode());
+      c->Generator = generator;
+    }
+    return p;
+  }
+  // An enemy of type 1 on platform 0, its activation run.
+  TestTractor ActiveEnemy(const glm::vec3& at = {0.0f, 0.0f, 1.0f}) {
+    TestTractor e = MakeTractor(1, at);
+    Frame();
+    RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) + 0.05f);
+    EXPECT_TRUE(e.Mover->Inited());
+    return e;
+  }
+  // Shows every chunk of a platform.
+  static void ShowAll(Platform* p) {
+    for (Chunk* c : p->StoneGenerator()->AllChunks()) c->Show();
+  }
+  // Runs frames until done() holds, up to `seconds`; false if it never did.
+  static bool RunUntil(const std::function<bool()>& done, float seconds) {
+    for (float t = 0.0f; t < seconds; t += Step) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+
+  BridgeMaster* Bridges = nullptr;
+  StatueMaster* Statues = nullptr;
+  Platform* First = nullptr;
+  Platform* Last = nullptr;
+  Bridge* Crossing = nullptr;
+  Bridge* Unused = nullptr;
+  Statue* Goal = nullptr;
+};
+
+TEST_F(EnemyMoverTest, ANewPlatformGivesItsOwnChunksAndTheCollectorWhoseCompletionTurnsTheTractor) {
+  TestTractor e = MakeTractor(1);
+  Frame();
+  e.Mover->SetPlatform(First);
+  const std::vector<Chunk*> all = First->StoneGenerator()->AllChunks();
+  EXPECT_EQ(e.Mover->CorrectChunks(), (std::vector<Chunk*>{all[0], all[2], all[4]}));
+  Crossing->Complete();
+  EXPECT_EQ(e.Mover->CurrentState(), TractorMover::State::GettingIntoBridgePos);
+
+  // On the last platform the bridge is off, so the statue is the collector.
+  e.Mover->GoMining();
+  e.Mover->StartCrossingBridge();
+  e.Mover->CrossedBridge();
+  e.Mover->SetPlatform(Last);
+  EXPECT_EQ(e.Mover->CorrectChunks().size(), 3u);
+  EXPECT_NE(e.Mover->CorrectChunks()[0], all[0]);
+  Unused->Complete();
+  EXPECT_EQ(e.Mover->CurrentState(), TractorMover::State::CollectingChunks);
+  Goal->Complete();
+  EXPECT_EQ(e.Mover->CurrentState(), TractorMover::State::GettingIntoBridgePos);
+}
+
+TEST_F(EnemyMoverTest, TheEnemyPicksAShownChunkOfItsTypeAndSteersFromTheNextFrame) {
+  // Without a constructor the activation finds no platform; the platform's sensor hands it over.
+  TestTractor e = MakeTractor(1, {0.0f, 0.0f, 1.0f});
+  Frame();
+  e.Mover->SetPlatform(First);
+  ShowAll(First);
+  RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) - 0.1f);
+  ASSERT_FALSE(e.Mover->Inited());
+  ASSERT_TRUE(RunUntil([&] { return e.Mover->Inited(); }, 0.5f));
+  // The activation frame chose nothing to steer by yet, or chose and did not steer.
+  const glm::vec3 before = e.Body->Velocity();
+  Chunk* target = e.Mover->TargetChunk();
+  if (!target) {
+    Frame();
+    target = e.Mover->TargetChunk();
+    EXPECT_EQ(e.Body->Velocity(), before);
+  }
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->Type(), 1);
+  EXPECT_TRUE(target->Activated());
+  Frame();
+  const glm::vec3 v = e.Body->Velocity();
+  EXPECT_GT(glm::length(v), 0.0f);
+  // The tractor chases it until it breaks it.
+  EXPECT_TRUE(RunUntil([&] { return !target->Activated(); }, 10.0f));
+  EXPECT_EQ(e.Core->CollectedChunks(), 1);
+}
+
+TEST_F(EnemyMoverTest, WithNoShownChunkTheEnemyDrivesToItsCollectorAndStopsSteeringThere) {
+  TestTractor e = MakeTractor(1, {3.0f, 0.0f, 1.0f});
+  Frame();
+  e.Mover->SetPlatform(First);
+  RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) + 0.05f);
+  EXPECT_EQ(e.Mover->CurrentState(), TractorMover::State::GoingToCollector);
+  auto near = [&](const glm::vec3& p) {
+    const glm::vec3 d = e.Root->GetNode().Position() - p;
+    return glm::length(glm::vec2(d.x, d.z)) < TractorMover::ArriveDistance;
+  };
+  EXPECT_TRUE(RunUntil([&] { return near(Crossing->DropPos()); }, 10.0f));
+  EXPECT_EQ(e.Mover->CurrentState(), TractorMover::State::GoingToCollector);
+}
+
+TEST_F(EnemyMoverTest, ACompletedBridgeIsLinedUpForCrossedAndRemovedBehindTheEnemy) {
+  TestTractor e = MakeTractor(1, {-3.0f, 0.0f, 1.0f});
+  Frame();
+  e.Mover->SetPlatform(First);
+  RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) + 0.05f);
+  Crossing->Complete();
+  ASSERT_EQ(e.Mover->CurrentState(), TractorMover::State::GettingIntoBridgePos);
+  EXPECT_TRUE(RunUntil([&] { return e.Mover->CurrentState() == TractorMover::State::CrossingBridge; }, 10.0f));
+  EXPECT_FALSE(Crossing->GetComponent<ClipPlayer>()->IsPlaying());
+  EXPECT_TRUE(RunUntil([&] { return e.Mover->CurrentState() == TractorMover::State::CollectingChunks; }, 10.0f));
+  const glm::vec3 d = e.Root->GetNode().Position() - Crossing->CrossingBridgeEndPointPos();
+  EXPECT_LT(glm::length(glm::vec2(d.x, d.z)), TractorMover::ArriveDistance + 0.2f);
+  EXPECT_TRUE(Crossing->GetComponent<ClipPlayer>()->IsPlaying());  // the bridge is vanishing
+}
+
+TEST_F(EnemyMoverTest, TouchingThePlayerFreezesTheEnemysSteeringButNotItsWheels) {
+  TestTractor e = MakeTractor(1, {3.0f, 0.0f, 1.0f});
+  SceneObject* wheels = Child("Wheels", e.Root);
+  e.Mover->SetAnimation(&wheels->GetNode(), e.Anim, "shaking", "strafing");
+  Frame();
+  e.Mover->SetPlatform(First);
+  RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) + 0.3f);
+  ASSERT_GT(glm::length(e.Body->Velocity()), 0.1f);
+  const glm::quat heading = e.Root->GetNode().Rotation();
+  e.Body->SetVelocity({0.0f, 0.0f, -1.0f});
+  e.Mover->TractorCollide();
+  const glm::quat spin = wheels->GetNode().LocalRotation();
+  Engine::Frame(0.0f);
+  Frame();
+  // Physics alone moves it now: no gravity here and nothing in the way, so the velocity stays.
+  EXPECT_NEAR(e.Body->Velocity().z, -1.0f, 1e-3f);
+  EXPECT_NEAR(MathUtil::AngleBetween(e.Root->GetNode().Rotation(), heading), 0.0f, 1e-2f);
+  EXPECT_GT(MathUtil::AngleBetween(wheels->GetNode().LocalRotation(), spin), 1.0f);
+  RunSeconds(0.5f);
+  EXPECT_FALSE(e.Mover->InCollision());
+  EXPECT_GT(e.Body->Velocity().z, -1.0f);
+}
+
+}  // namespace
+}  // namespace qr::test

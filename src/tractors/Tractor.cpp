@@ -99,7 +99,8 @@ void Tractor::Update() {
 }
 
 void Tractor::RefreshStoneCountText() {
-  if (_collectedChunksText) _collectedChunksText->SetText(std::to_string(Pifagor::GetVisualStoneCount(_collectedChunks)));
+  if (_collectedChunksText)
+    _collectedChunksText->SetText(std::to_string(Pifagor::GetVisualStoneCount(_collectedChunks)));
 }
 
 void Tractor::OnChunkTaken() {

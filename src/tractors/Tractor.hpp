@@ -53,8 +53,7 @@ class Tractor : public Behaviour {
   void SetType(int type) { _type = type; }
   void SetMaxChunksCapacity(int capacity) { _maxChunksCapacity = capacity; }
   void SetDeathPosY(float y) { _deathPosY = y; }
-  void SetParts(Cargo* cargo, TractorRaycaster* raycaster, TractorNickname* nickname,
-                TractorMaterialist* materialist);
+  void SetParts(Cargo* cargo, TractorRaycaster* raycaster, TractorNickname* nickname, TractorMaterialist* materialist);
   void SetEffects(ParticleEffect* diePS, Animator* animator);
 
  protected:

@@ -80,8 +80,7 @@ void TractorMover::MovePlayer() {
   if (_rotator) _rotator->Rotate({RotatorSpeed * dt, 0.0f, 0.0f});
 
   const glm::vec3 euler = node.LocalEulerAngles();
-  const float yaw =
-      MathUtil::LerpAngle(euler.y, 90.0f - _joystick->Angle(), dt * Pifagor::PlayerTractorRotationSpeed);
+  const float yaw = MathUtil::LerpAngle(euler.y, 90.0f - _joystick->Angle(), dt * Pifagor::PlayerTractorRotationSpeed);
   node.SetLocalEulerAngles({euler.x, yaw, 0.0f});
 
   glm::vec3 position = node.Position();
@@ -90,8 +89,7 @@ void TractorMover::MovePlayer() {
 
   glm::vec3 flat = node.Forward();
   flat.y = 0.0f;
-  const float speed =
-      Pifagor::PlayerTractorSpeed * MathUtil::Lerp(1.0f, Pifagor::TractorSlowdownLimit, _shakingValue);
+  const float speed = Pifagor::PlayerTractorSpeed * MathUtil::Lerp(1.0f, Pifagor::TractorSlowdownLimit, _shakingValue);
   glm::vec3 velocity = flat * speed + glm::vec3(0.0f, v.y, 0.0f);
   velocity.y = MathUtil::Clamp(velocity.y, -MaxFallSpeed, 0.0f);
   if (_rb) _rb->SetVelocity(velocity);
@@ -214,17 +212,17 @@ void TractorMover::MoveEnemyTo(const glm::vec3& target) {
 
   const float wanted = MathUtil::Lerp(0.0f, Pifagor::EnemyRotationSpeed, MathUtil::Angle(d, node.Forward()) / 90.0f);
   _rotationSpeed = MathUtil::Lerp(_rotationSpeed, wanted, Pifagor::EnemyTractorRotationAcceleration * dt);
-  node.SetRotation(MathUtil::RotateTowards(node.Rotation(), MathUtil::FromToRotation({0.0f, 0.0f, 1.0f}, d),
-                                           _rotationSpeed * dt));
+  node.SetRotation(
+      MathUtil::RotateTowards(node.Rotation(), MathUtil::FromToRotation({0.0f, 0.0f, 1.0f}, d), _rotationSpeed * dt));
 
   glm::vec3 clamped = node.Position();
   clamped.y = MathUtil::Clamp(clamped.y, MinDriveY, MaxDriveY);
   node.SetPosition(clamped);
 
   const glm::vec3 v = _rb ? _rb->Velocity() : glm::vec3(0.0f);
-  glm::vec3 goal = node.Forward() * Pifagor::EnemyTractorSpeed *
-                       MathUtil::Lerp(1.0f, Pifagor::TractorSlowdownLimit, _shakingValue) +
-                   glm::vec3(0.0f, v.y, 0.0f);
+  glm::vec3 goal =
+      node.Forward() * Pifagor::EnemyTractorSpeed * MathUtil::Lerp(1.0f, Pifagor::TractorSlowdownLimit, _shakingValue) +
+      glm::vec3(0.0f, v.y, 0.0f);
   goal.y = MathUtil::Clamp(goal.y, -MaxFallSpeed, 0.0f);
   if (_rb) _rb->SetVelocity(v + (goal - v) * MathUtil::Clamp01(EnemyVelocityEasing * dt));
 }

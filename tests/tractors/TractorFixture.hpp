@@ -69,8 +69,9 @@ class RecordingTractor : public Tractor {
     Calls.push_back("Start");
     SendingChunksEnd.Subscribe([this] { Calls.push_back("SendingChunksEnd:" + std::to_string(_collectedChunks)); });
     if (ListenToLevelEnd)
-      LevelMaster::Instance()->LevelCompleted.Subscribe(
-          [this](bool) { Calls.push_back(std::string("LevelEnd:") + (_levelCompleted ? "after base" : "before base")); });
+      LevelMaster::Instance()->LevelCompleted.Subscribe([this](bool) {
+        Calls.push_back(std::string("LevelEnd:") + (_levelCompleted ? "after base" : "before base"));
+      });
   }
   void CalledCustomUpdate() override { Calls.push_back("Update"); }
   void CustomChunkTaken() override { Calls.push_back("ChunkTaken:" + std::to_string(_collectedChunks)); }
@@ -86,9 +87,7 @@ class PlainCollector : public ChunksCollector {
   int Deliveries = 0;
 
  protected:
-  void InheritedChunkCollected() override {
-    ++Deliveries;
-  }
+  void InheritedChunkCollected() override { ++Deliveries; }
   void InheritedRefreshVisuals() override {}
   void InheritedComplete() override {}
   void InheritedVisualizeComplete() override {}

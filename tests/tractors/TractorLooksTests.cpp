@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <glm/gtc/epsilon.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/gtc/epsilon.hpp>
 
 #include "platform/core/Application.hpp"
 #include "platform/core/Engine.hpp"

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
-
-#include <cmath>
 
 #include "construction/Platform.hpp"
 #include "platform/core/MathUtil.hpp"
@@ -106,9 +105,9 @@ TEST_F(TractorMoverTest, TheTractorTurnsTheShortWayRoundTowardThePush) {
   };
   const float k = Step * Pifagor::PlayerTractorRotationSpeed;
   const std::vector<Case> cases = {
-      {350.0f, 80.0f, 350.0f + 20.0f * k},     // toward 10 through 0
-      {10.0f, 100.0f, 10.0f - 20.0f * k},  // toward 350 through 0
-      {0.0f, 0.0f, 90.0f * k},                  // pushed right: toward +x
+      {350.0f, 80.0f, 350.0f + 20.0f * k},  // toward 10 through 0
+      {10.0f, 100.0f, 10.0f - 20.0f * k},   // toward 350 through 0
+      {0.0f, 0.0f, 90.0f * k},              // pushed right: toward +x
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("from " + std::to_string(c.From));
@@ -128,7 +127,8 @@ TEST_F(TractorMoverTest, SteeringKeepsTheTractorInItsHeightBandWithoutClimbing) 
     float ExpectedY;
     float ExpectedVelocityY;
   };
-  for (const Case& c : std::vector<Case>{{0.4f, 2.0f, 0.0f, 0.0f}, {-7.0f, -6.0f, -5.0f, -3.0f}, {-1.0f, -1.0f, -1.0f, -1.0f}}) {
+  for (const Case& c :
+       std::vector<Case>{{0.4f, 2.0f, 0.0f, 0.0f}, {-7.0f, -6.0f, -5.0f, -3.0f}, {-1.0f, -1.0f, -1.0f, -1.0f}}) {
     SCOPED_TRACE("height " + std::to_string(c.Y));
     P.Root->GetNode().SetPosition({0.0f, c.Y, 0.0f});
     P.Core->SetDeathPosY(-100.0f);
@@ -220,7 +220,8 @@ TEST_F(TractorMoverTest, StateRequestsMoveOnlyBetweenTheStatesTheyName) {
   };
   const std::vector<Case> cases = {
       {"to bridge from collecting", nullptr, &TractorMover::GoToBridge, S::GoingToCollector},
-      {"to bridge when lining up", &TractorMover::OnBridgeCompleted, &TractorMover::GoToBridge, S::GettingIntoBridgePos},
+      {"to bridge when lining up", &TractorMover::OnBridgeCompleted, &TractorMover::GoToBridge,
+       S::GettingIntoBridgePos},
       {"mining when going", &TractorMover::GoToBridge, &TractorMover::GoMining, S::CollectingChunks},
       {"mining when lining up", &TractorMover::OnBridgeCompleted, &TractorMover::GoMining, S::GettingIntoBridgePos},
       {"mining when crossing", &TractorMover::StartCrossingBridge, &TractorMover::GoMining, S::CrossingBridge},

@@ -3,7 +3,10 @@
 #include "interface/BlackScreen.hpp"
 #include "interface/FullMessage.hpp"
 #include "interface/GameInInterface.hpp"
+#include "interface/PreGameInterface.hpp"
 #include "interface/RestartButton.hpp"
+#include "interface/TutorialHand.hpp"
+#include "interface/TutorialScreen.hpp"
 #include "platform/core/ComponentRegistry.hpp"
 #include "platform/ui/UiActions.hpp"
 
@@ -14,6 +17,9 @@ void RegisterInterfaceComponents() {
   ComponentRegistry::Register<FullMessage>();
   ComponentRegistry::Register<RestartButton>();
   ComponentRegistry::Register<GameInInterface>();
+  ComponentRegistry::Register<TutorialHand>();
+  ComponentRegistry::Register<TutorialScreen>();
+  ComponentRegistry::Register<PreGameInterface>();
   UiActions::Register<GameInInterface>("Restart", &GameInInterface::Restart);
   UiActions::Register<GameInInterface>("PressFinishedButton", &GameInInterface::PressFinishedButton);
 }

@@ -3,11 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "interface/InterfaceComponents.hpp"
 #include "platform/core/Application.hpp"
@@ -17,6 +16,8 @@
 #include "platform/core/Log.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/input/InputComponents.hpp"
 #include "platform/render/RenderComponents.hpp"
 #include "platform/render/Screen.hpp"
 #include "platform/ui/UiComponents.hpp"
@@ -39,6 +40,7 @@ class LevelOverlayTest : public ::testing::Test {
     RegisterCoreComponents();
     RegisterRenderComponents();
     RegisterUiComponents();
+    RegisterInputComponents();
     RegisterProgressionComponents();
     RegisterInterfaceComponents();
     Screen::SetSize(540, 960);
@@ -51,11 +53,14 @@ class LevelOverlayTest : public ::testing::Test {
     std::filesystem::create_directories(_dir);
     FileSystem::SetPersistentDataPath(_dir.string());
     LevelManager::LaunchModeOverride.reset();
+    Input::Install();
+    Input::Reset();
     Log::Capture(&_log);
     WriteScenes();
   }
   void TearDown() override {
     Engine::Shutdown();
+    Input::Reset();
     Log::Capture(nullptr);
     FileSystem::SetPersistentDataPath("");
     std::filesystem::remove_all(_dir);
@@ -103,6 +108,20 @@ class LevelOverlayTest : public ::testing::Test {
     return out;
   }
 
+  // The level scene: the base level's master and camera, the overlay copy (id 7000) and extra.
+  void WriteScenes(const nlohmann::json& extra = nlohmann::json::array()) const {
+    std::ifstream in(std::string(QR_CONTENT_DIR) + "/templates/Level.json");
+    nlohmann::json level = nlohmann::json::parse(in);
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& o : level["objects"])
+      if (o.value("name", "") == "Level Master" || o.value("name", "") == "Main Camera") kept.push_back(o);
+    kept.push_back({{"id", 7000}, {"template", "Interface"}, {"name", "Interface"}});
+    for (const auto& o : extra) kept.push_back(o);
+    std::ofstream(_dir / "level.json") << nlohmann::json{{"objects", kept}}.dump();
+    std::ofstream(_dir / "boot.json")
+        << R"({"objects": [{"id": 1, "name": "LevelManager", "components": [{"id": 2, "type": "LevelManager"}]}]})";
+  }
+
  private:
   static SceneObject* FindBelow(SceneObject* o, const std::string& name) {
     if (o->Name() == name) return o;
@@ -110,18 +129,6 @@ class LevelOverlayTest : public ::testing::Test {
       if (SceneObject* found = FindBelow(child->Object(), name)) return found;
     return nullptr;
   }
-  void WriteScenes() const {
-    std::ifstream in(std::string(QR_CONTENT_DIR) + "/templates/Level.json");
-    nlohmann::json level = nlohmann::json::parse(in);
-    nlohmann::json kept = nlohmann::json::array();
-    for (const auto& o : level["objects"])
-      if (o.value("name", "") == "Level Master" || o.value("name", "") == "Main Camera") kept.push_back(o);
-    kept.push_back({{"id", 7000}, {"template", "Interface"}, {"name", "Interface"}});
-    std::ofstream(_dir / "level.json") << nlohmann::json{{"objects", kept}}.dump();
-    std::ofstream(_dir / "boot.json")
-        << R"({"objects": [{"id": 1, "name": "LevelManager", "components": [{"id": 2, "type": "LevelManager"}]}]})";
-  }
-
   std::filesystem::path _dir;
   std::vector<std::string> _log;
 };

@@ -77,6 +77,9 @@ class TractorMover : public Behaviour, public PlatformRider {
   // Switches to a platform; the same platform again changes nothing.
   void SetPlatform(Platform* platform) override;
   Platform* GetPlatform() const { return _platform; }
+  // The collector of the current platform for this type (none before the first platform).
+  ChunksCollector* CurrentCollector() const { return GetCollector(); }
+  Joystick* GetJoystick() const { return _joystick; }
   float Shaking() const { return _shakingValue; }
   // Eases the shaking value one step toward value and hands it to the animator.
   void SetShaking(float value);

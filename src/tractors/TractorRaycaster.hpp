@@ -30,6 +30,7 @@ class TractorRaycaster : public Behaviour {
   float RaycastingPeriod() const { return _raycastingPeriod; }
   void SetRaycastingPeriod(float period) { _raycastingPeriod = period; }
   void SetLayerMask(unsigned mask) { _layer = mask; }
+  unsigned LayerMask() const { return _layer; }
   void Fields(FieldVisitor& v) override;
 
  private:

@@ -98,7 +98,8 @@ class PlainCollector : public ChunksCollector {
 // The parts of one test tractor.
 struct TestTractor {
   SceneObject* Root = nullptr;
-  RecordingTractor* Core = nullptr;
+  RecordingTractor* Core = nullptr;  // the recording tractor, when the test made one
+  Tractor* Base = nullptr;
   TractorMover* Mover = nullptr;
   TractorTrigger* Trigger = nullptr;
   TractorCollider* Contact = nullptr;
@@ -173,7 +174,9 @@ class TractorTest : public ::testing::Test {
   }
 
   // A tractor of type `type` standing at position, with `cells` cargo cells stacked upwards.
-  // The body is gravity-free unless told, so that a test decides when it falls.
+  // The body is gravity-free unless told, so that a test decides when it falls. C is the
+  // tractor class on the root.
+  template <class C = RecordingTractor>
   TestTractor MakeTractor(int type, const glm::vec3& position = {}, int cells = 8, bool gravity = false) {
     TestTractor t;
     t.Root = Scene::CreateObject("Tractor" + std::to_string(type));
@@ -185,8 +188,9 @@ class TractorTest : public ::testing::Test {
     t.Mover = t.Root->AddComponent<TractorMover>();
     t.Trigger = t.Root->AddComponent<TractorTrigger>();
     t.Contact = t.Root->AddComponent<TractorCollider>();
-    t.Core = t.Root->AddComponent<RecordingTractor>();
-    t.Core->SetType(type);
+    t.Base = t.Root->AddComponent<C>();
+    t.Core = dynamic_cast<RecordingTractor*>(t.Base);
+    t.Base->SetType(type);
 
     SceneObject* solid = Child("Body", t.Root);
     solid->SetTag("Tractor");
@@ -222,8 +226,8 @@ class TractorTest : public ::testing::Test {
     }
     t.Trigger->FarmingPSs() = t.Farming;
     t.Trigger->FlyingPSs() = t.Flying;
-    t.Core->SetParts(t.Load, t.Ray, nullptr, nullptr);
-    t.Core->SetEffects(t.DieEffect, t.Anim);
+    t.Base->SetParts(t.Load, t.Ray, nullptr, nullptr);
+    t.Base->SetEffects(t.DieEffect, t.Anim);
     t.Mover->SetAnimation(nullptr, t.Anim, "shaking", "strafing");
     return t;
   }

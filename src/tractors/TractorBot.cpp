@@ -1,0 +1,173 @@
+#include "tractors/TractorBot.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "collectors/Bridge.hpp"
+#include "collectors/ChunksCollector.hpp"
+#include "interface/GameInInterface.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/core/Time.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/input/Joystick.hpp"
+#include "platform/render/Screen.hpp"
+#include "stone/Chunk.hpp"
+#include "tractors/TractorMover.hpp"
+#include "tractors/TractorPlayer.hpp"
+
+namespace qr {
+
+namespace {
+float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+}  // namespace
+
+bool TractorBot::AttachToPlayer() {
+  TractorPlayer* player = Scene::FindObjectOfType<TractorPlayer>();
+  if (!player) return false;
+  if (!player->GetComponent<TractorBot>()) player->Object()->AddComponent<TractorBot>();
+  return true;
+}
+
+void TractorBot::Awake() { _instance = this; }
+
+void TractorBot::OnDestroy() {
+  if (_instance == this) _instance = nullptr;
+}
+
+void TractorBot::Start() {
+  _player = GetComponent<TractorPlayer>();
+  _mover = GetComponent<TractorMover>();
+  // Low in the middle of the screen, where a thumb rests: clear of the buttons and below the tractor.
+  _pressAt = {static_cast<float>(Screen::Width()) * 0.5f, static_cast<float>(Screen::Height()) * 0.1f};
+}
+
+void TractorBot::Update() {
+  if (!_player || !_mover) return;
+  if (_player->LevelIsCompleted()) {
+    Release();
+    _goal = Goal::Finished;
+    if (!_finishScheduled) {
+      _finishScheduled = true;
+      Invoke("PressFinishedButton", FinishedButtonDelay, &TractorBot::PressFinishedButton);
+    }
+    return;
+  }
+  if (_player->Died()) {
+    Release();
+    return;
+  }
+  Think();
+}
+
+void TractorBot::Think() {
+  const glm::vec3 at = GetNode().Position();
+  ChunksCollector* collector = _mover->CurrentCollector();
+  if (!collector) {
+    // Not on a platform yet: straight down the course.
+    _goal = Goal::Mining;
+    SteerTo(at + glm::vec3(0.0f, 0.0f, 5.0f));
+    return;
+  }
+  if (collector->Completed()) {
+    auto* bridge = dynamic_cast<Bridge*>(collector);
+    if (!bridge) {
+      Release();
+      return;
+    }
+    // Follows the line from the drop zone over the bridge a little ahead of the tractor: a
+    // tractor at full speed cannot stop on a point, but it settles onto a line at once.
+    _goal = Goal::Crossing;
+    const glm::vec3 from = collector->DropPos(), to = bridge->CrossingBridgeEndPointPos();
+    const glm::vec2 axis(to.x - from.x, to.z - from.z);
+    const float length = glm::length(axis);
+    if (length <= 0.0f) {
+      SteerTo(to);
+      return;
+    }
+    const glm::vec2 along = axis / length;
+    const float done = glm::dot(glm::vec2(at.x - from.x, at.z - from.z), along);
+    const float ahead = std::min(std::max(done, 0.0f) + CrossingLookAhead, length);
+    SteerTo(from + glm::vec3(along.x, 0.0f, along.y) * ahead);
+    return;
+  }
+
+  // A chunk chosen on the platform left behind is no longer the way forward.
+  if (_mover->GetPlatform() != _targetPlatform) {
+    _targetPlatform = _mover->GetPlatform();
+    _target = nullptr;
+    _skipped.clear();
+  }
+  const int carried = _player->CollectedChunks();
+  const bool enough =
+      carried > 0 && (carried >= collector->ChunksRemained() || carried >= _player->MaxChunksCapacity());
+  if (!enough) {
+    // A chunk inside the turning circle is only ever circled: give it up and take another.
+    if (_target && _target->Activated() && Time::Now() - _targetSince > TargetPatience) {
+      _skipped.push_back(_target);
+      _target = nullptr;
+    }
+    if (!_target || !_target->Activated()) {
+      _target = NearestShownChunk();
+      _targetSince = Time::Now();
+    }
+    if (_target) {
+      _goal = Goal::Mining;
+      SteerTo(_target->GetNode().Position());
+      return;
+    }
+  }
+  // Deliver; with an empty cargo and nothing shown, wait by the collector for the field to grow back.
+  _goal = carried > 0 ? Goal::Delivering : Goal::Waiting;
+  if (FlatDistance(at, collector->DropPos()) < DeliverDistance)
+    Release();
+  else
+    SteerTo(collector->DropPos());
+}
+
+Chunk* TractorBot::NearestShownChunk() const {
+  const glm::vec3 at = GetNode().Position();
+  const glm::vec3 forward = GetNode().Forward();
+  Chunk* best = nullptr;
+  float bestCost = std::numeric_limits<float>::max();
+  for (Chunk* chunk : _mover->CorrectChunks()) {
+    if (!chunk->Activated() || std::find(_skipped.begin(), _skipped.end(), chunk) != _skipped.end()) continue;
+    const glm::vec3 d = chunk->GetNode().Position() - at;
+    const glm::vec2 flat(d.x, d.z);
+    const float distance = glm::length(flat);
+    const float facing = distance > 0.0f ? (forward.x * flat.x + forward.z * flat.y) / distance : 1.0f;
+    const float cost = distance + TurnCost * (1.0f - facing);
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = chunk;
+    }
+  }
+  return best;
+}
+
+void TractorBot::SteerTo(const glm::vec3& point) {
+  const glm::vec3 at = GetNode().Position();
+  glm::vec2 direction(point.x - at.x, point.z - at.z);
+  const float length = glm::length(direction);
+  if (length <= 0.0f) return;
+  direction /= length;
+  if (!_pressed) {
+    Input::Press(Finger, _pressAt);
+    _pressed = true;
+  }
+  Joystick* joystick = _mover->GetJoystick();
+  const float radius = joystick && joystick->Radius() > 0.0f ? joystick->Radius() : 1.0f;
+  Input::Move(Finger, _pressAt + direction * radius * DragShare);
+}
+
+void TractorBot::Release() {
+  if (!_pressed) return;
+  Input::Release(Finger, _pressAt);
+  _pressed = false;
+}
+
+void TractorBot::PressFinishedButton() {
+  if (GameInInterface* overlay = GameInInterface::Instance()) overlay->PressFinishedButton();
+}
+
+}  // namespace qr

@@ -1,0 +1,82 @@
+#include "tractors/TractorPlayer.hpp"
+
+#include "collectors/Statue.hpp"
+#include "collectors/StatueMaster.hpp"
+#include "interface/GameInInterface.hpp"
+#include "platform/core/MathUtil.hpp"
+#include "platform/core/Node.hpp"
+#include "platform/core/Time.hpp"
+#include "platform/render/ParticleEffect.hpp"
+#include "progression/LevelMaster.hpp"
+#include "tractors/Cargo.hpp"
+
+namespace qr {
+
+TractorPlayer::TractorPlayer() {
+  SetMaxChunksCapacity(DefaultMaxChunksCapacity);
+  SetDeathPosY(DefaultDeathPosY);
+}
+
+void TractorPlayer::Fields(FieldVisitor& v) {
+  Tractor::Fields(v);
+  v.Field("_cam", _cam);
+  v.Field("_fireworksPS", _fireworksPS);
+}
+
+void TractorPlayer::CallCustomStart() {
+  CameraInit();
+  _gameInInterface = GameInInterface::Instance();
+  // Subscribed after the base, so _levelCompleted is already set when this runs.
+  if (LevelMaster* level = LevelMaster::Instance())
+    level->LevelCompleted.Subscribe(this, &TractorPlayer::OnLevelFinished);
+  if (Type() == 0)
+    if (StatueMaster* statues = StatueMaster::Instance())
+      if (Statue* statue = statues->GetStatue(0)) _finishedCamPivot = statue->FinishCamPivot();
+}
+
+void TractorPlayer::CameraInit() {
+  if (!_cam) return;
+  const glm::vec3 at = GetNode().Position();
+  _camDeltaPos = _cam->Position() - at;
+  _startCamYpos = at.y;
+  _cam->SetParent(nullptr, true);
+}
+
+void TractorPlayer::CalledCustomUpdate() {
+  if (!_levelCompleted) {
+    if (_cam) {
+      const glm::vec3 at = GetNode().Position();
+      // Only x and z follow: a falling tractor leaves the camera at its height.
+      _cam->SetPosition({at.x + _camDeltaPos.x, _startCamYpos + _camDeltaPos.y, at.z + _camDeltaPos.z});
+    }
+    if (_gameInInterface && MaxChunksCapacity() > 0)
+      _gameInInterface->SetFullness(static_cast<float>(_collectedChunks) / static_cast<float>(MaxChunksCapacity()));
+    return;
+  }
+  if (!_cam || !_finishedCamPivot) return;
+  const float dt = Time::DeltaTime();
+  const glm::vec3 p = _cam->Position();
+  _cam->SetPosition(p + (_finishedCamPivot->Position() - p) * MathUtil::Clamp01(FinishCamMoveEasing * dt));
+  _cam->SetRotation(MathUtil::LerpRotation(_cam->Rotation(), _finishedCamPivot->Rotation(), FinishCamTurnEasing * dt));
+}
+
+void TractorPlayer::CustomChunkTaken() {
+  if (_collectedChunks != MaxChunksCapacity()) {
+    _fullnessMessagePlayed = false;
+    return;
+  }
+  if (_fullnessMessagePlayed) return;
+  _fullnessMessagePlayed = true;
+  if (_gameInInterface && _cargo) _gameInInterface->PlayFullnessMessage(&_cargo->GetNode());
+  if (_cargo) _cargo->AnimateOverfull();
+}
+
+void TractorPlayer::CustomChunkGiven() {
+  if (_gameInInterface) _gameInInterface->CloseFullnessMessage();
+}
+
+void TractorPlayer::OnLevelFinished(bool result) {
+  if (result && _fireworksPS) _fireworksPS->Play();
+}
+
+}  // namespace qr

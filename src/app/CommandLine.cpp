@@ -44,6 +44,8 @@ std::string GameUsage() {
          "  --screenshot-at S   take the screenshot at S seconds of game time instead\n"
          "  --content DIR       read the game's content from DIR\n"
          "  --build-list FILE   read the scene build list from FILE\n"
+         "  --autoplay          a bot plays: it steers the player's joystick and moves on from\n"
+         "                      the finish panel\n"
          "  --verbose           print the debug log on standard error\n"
          "  --help              show this text\n";
 }
@@ -65,6 +67,7 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
     if (a == "--headless") o.Headless = true;
     else if (a == "--help" || a == "-h") o.Help = true;
     else if (a == "--verbose") o.Verbose = true;
+    else if (a == "--autoplay") o.Autoplay = true;
     else if (a == "--fullscreen") o.Fullscreen = true;
     else if (a == "--screenshot") {
       if (!value(o.Screenshot)) return r;

@@ -20,6 +20,7 @@ struct GameOptions {
   std::string Screenshot;        // PNG written of what the player sees, or empty
   float ScreenshotAt = -1.0f;    // game seconds of the screenshot (-1: the last frame)
   bool Verbose = false;
+  bool Autoplay = false;         // a bot steers the player's joystick
 };
 
 struct ParseResult {

@@ -23,6 +23,7 @@
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
 #include "stone/StoneComponents.hpp"
+#include "tractors/TractorBot.hpp"
 #include "tractors/TractorsComponents.hpp"
 
 #ifndef QR_DEFAULT_CONTENT_DIR
@@ -86,6 +87,8 @@ int RunGame(const GameOptions& options) {
     if (options.Frames >= 0 && frames >= options.Frames) break;
     if (options.Seconds >= 0.0f && Time::Now() >= options.Seconds) break;
     if (options.Frames < 0 && options.Seconds < 0.0f && !loop.IsWindowed() && frames >= 600) break;
+    // Every level is a fresh scene: the bot boards each new player tractor before its frame.
+    if (options.Autoplay && !TractorBot::Instance()) TractorBot::AttachToPlayer();
     float dt = loop.BeginFrame();
     if (loop.QuitRequested()) break;
     Engine::Frame(dt);

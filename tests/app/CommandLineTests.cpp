@@ -32,6 +32,17 @@ TEST(CommandLine, LevelModeRefusesWhatIsNotAWholeNumber) {
   for (const auto& args : bad) EXPECT_NE(ParseGameOptions(args).Error, "") << args.back();
 }
 
+TEST(CommandLine, AutoplayIsAFlagThatIsOffByDefaultAndTakesNoValue) {
+  EXPECT_FALSE(ParseGameOptions({}).Options.Autoplay);
+  ParseResult r = ParseGameOptions({"--headless", "--autoplay", "--seconds", "20"});
+  EXPECT_EQ(r.Error, "");
+  EXPECT_TRUE(r.Options.Autoplay);
+  EXPECT_EQ(r.Options.Seconds, 20.0f);
+  // A value after it is not swallowed: it is an unknown option.
+  EXPECT_NE(ParseGameOptions({"--autoplay", "yes"}).Error, "");
+  EXPECT_NE(GameUsage().find("--autoplay"), std::string::npos);
+}
+
 TEST(CommandLine, UsageNamesTheLevelMode) { EXPECT_NE(GameUsage().find("--level-mode N"), std::string::npos); }
 
 }  // namespace

@@ -151,6 +151,29 @@ TEST_F(HeadlessRun, ScreenshotIntoAMissingFolderFailsTheRun) {
   EXPECT_THAT(r.Err, HasSubstr("screenshot"));
 }
 
+// The first level has two platforms: the bot finishes it in well under half a minute of game
+// time, which the fixed step runs in a fraction of a second.
+TEST_F(HeadlessRun, AutoplayFinishesTheFirstLevelReportsItAndAWinSavesTheNextLevel) {
+  RunResult r = Game("--autoplay --seed 5 --seconds 40 --frames 100000");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_THAT(r.Out, HasSubstr("EVENT: STARTED (level_1)\n"));
+  const std::size_t finished = r.Out.find("EVENT: FINISHED (level_1, result: ");
+  ASSERT_NE(finished, std::string::npos) << r.Out;
+  const std::string wonLine = "EVENT: FINISHED (level_1, result: win, duration: ";
+  const bool won = r.Out.compare(finished, wonLine.size(), wonLine) == 0;
+  const std::string analytics = Read(_data / "analytics.ndjson").value_or("");
+  EXPECT_THAT(analytics, HasSubstr(std::string("\"level_id\":\"level_1\",\"result\":\"") + (won ? "win" : "lose") + "\""));
+  if (won) {
+    EXPECT_EQ(Read(_data / "Save.json"), std::optional<std::string>("{\"CurrentLevel\":1}"));
+    // The bot moves on from the finish panel to the saved next level.
+    EXPECT_THAT(r.Out, HasSubstr("EVENT: STARTED (level_2)\n"));
+  } else {
+    EXPECT_FALSE(fs::exists(_data / "Save.json"));
+  }
+  // Against two computer tractors on the shortest course the bot is expected to win.
+  EXPECT_TRUE(won) << r.Out;
+}
+
 TEST_F(HeadlessRun, BadLevelModeIsAUsageError) {
   RunResult r = Game("--level-mode first");
   EXPECT_EQ(r.ExitCode, 2);

@@ -84,6 +84,11 @@ void LevelConstructor::DestinatePlatformsAndBridges() {
     if (static_cast<int>(i) == PlatformsCount && StatueMasterScript)
       StatueMasterScript->SetupStatues(TractorsCount, previous, StatueSpace);
   }
+  // Every entry in use: no entry follows the last one, but its statues still belong behind it
+  // (left where they stood, they would end up on the course and the level could not be won).
+  if (StatueMasterScript && PlatformsCount > 0 && static_cast<std::size_t>(PlatformsCount) >= Platforms.size())
+    if (Platform* last = Platforms.empty() ? nullptr : PlatformOf(Platforms.back()))
+      StatueMasterScript->SetupStatues(TractorsCount, last, StatueSpace);
   if (BridgeMasterScript) BridgeMasterScript->SetupBridges(PlatformsCount, TractorsCount, BridgesSpace);
 }
 

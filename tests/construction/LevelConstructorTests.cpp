@@ -63,14 +63,14 @@ TEST_F(LevelConstructorTest, AsksTheRegistriesOncePerPlatformBuildAndSwitchesTra
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Constructor->Tractors[i]->ActiveSelf(), i < 3) << i;
 }
 
-TEST_F(LevelConstructorTest, WithNoEntryAfterTheUsedPlatformsStatuesStayPut) {
+TEST_F(LevelConstructorTest, WithEveryEntryInUseStatuesStillGoBehindTheLastPlatform) {
   auto* statues = AddRegistry<FakeStatues>("Statues");
   Constructor->StatueMasterScript = statues;
   Constructor->Platforms.resize(2);
   Constructor->PlatformsCount = 2;
   Constructor->StoneSize = {1.0f, 3.0f, 15.0f};
   Constructor->Generate();
-  EXPECT_TRUE(statues->LastPlatforms.empty());
+  EXPECT_EQ(statues->LastPlatforms, std::vector<Platform*>(2, PlatformAt(1)));
 }
 
 TEST_F(LevelConstructorTest, MorePlatformsThanEntriesBuildsWhatExistsAndLeavesTheFinish) {

@@ -168,6 +168,10 @@ void TractorMover::InitEnemy() {
 void TractorMover::MoveEnemy() {
   if (_state == State::CollectingChunks) {
     if (CheckTargetChunkActivity()) {
+      if (TargetChunkStalled()) {
+        _targetChunk = nullptr;
+        return;
+      }
       MoveEnemyTo(_targetChunk->GetNode().Position());
       return;
     }
@@ -192,6 +196,22 @@ bool TractorMover::CheckTargetChunkActivity() {
   }
   if (!_targetChunk && _state == State::CollectingChunks) _state = State::GoingToCollector;
   return false;
+}
+
+bool TractorMover::TargetChunkStalled() {
+  const glm::vec3 target = _targetChunk->GetNode().Position();
+  const glm::vec3 position = GetNode().Position();
+  const float distance = glm::length(glm::vec2(target.x - position.x, target.z - position.z));
+  if (_targetChunk != _watchedChunk || distance < _closestDistance - StallProgress) {
+    _watchedChunk = _targetChunk;
+    _closestDistance = distance;
+    _stalledTime = 0.0f;
+    return false;
+  }
+  _stalledTime += Time::DeltaTime();
+  if (_stalledTime < StallTime) return false;
+  _watchedChunk = nullptr;
+  return true;
 }
 
 void TractorMover::MoveEnemyTo(const glm::vec3& target) {

@@ -49,6 +49,11 @@ class TractorMover : public Behaviour, public PlatformRider {
   static constexpr int TargetTries = 20;
   // Computer tractors: per second, the share of the velocity gap closed.
   static constexpr float EnemyVelocityEasing = 15.0f;
+  // Computer tractors: a target chunk not come closer to by StallProgress within StallTime
+  // seconds is given up (circling it inside the turning circle, or pushing against another
+  // tractor), and another is picked.
+  static constexpr float StallTime = 2.0f;
+  static constexpr float StallProgress = 0.5f;
 
   // Records the body, type and start pose; the player's tractor can drive at once, a computer
   // tractor is activated EnemyStartGameDelay seconds later.
@@ -107,6 +112,8 @@ class TractorMover : public Behaviour, public PlatformRider {
   void MoveEnemy();
   void MoveEnemyTo(const glm::vec3& target);
   bool CheckTargetChunkActivity();
+  // True once the target chunk has not been come closer to for StallTime seconds.
+  bool TargetChunkStalled();
   void InitEnemy();
 
   Joystick* _joystick = nullptr;
@@ -123,6 +130,11 @@ class TractorMover : public Behaviour, public PlatformRider {
   Platform* _platform = nullptr;
   std::vector<Chunk*> _correctChunks;
   Chunk* _targetChunk = nullptr;
+  // The target the stall watch runs on, the closest the tractor came to it, and for how long
+  // it has not come closer.
+  const Chunk* _watchedChunk = nullptr;
+  float _closestDistance = 0.0f;
+  float _stalledTime = 0.0f;
   int _type = 0;
   RigidBody* _rb = nullptr;
   bool _tractorCollision = false;

@@ -152,6 +152,25 @@ TEST_F(EnemyMoverTest, WithNoShownChunkTheEnemyDrivesToItsCollectorAndStopsSteer
   EXPECT_EQ(e.Mover->CurrentState(), TractorMover::State::GoingToCollector);
 }
 
+TEST_F(EnemyMoverTest, AnEnemyThatGetsNoCloserToItsChunkGivesItUpAndPicksAgain) {
+  TestTractor e = MakeTractor(1, {0.0f, 0.0f, 1.0f});
+  Frame();
+  e.Mover->SetPlatform(First);
+  ShowAll(First);
+  RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) + 0.05f);
+  ASSERT_TRUE(RunUntil([&] { return e.Mover->TargetChunk() != nullptr; }, 0.5f));
+  Frame();
+  // Held where it is, as when it pushes nose to nose against another tractor.
+  e.Body->SetKinematic(true);
+  Chunk* first = e.Mover->TargetChunk();
+  ASSERT_NE(first, nullptr);
+  RunSeconds(TractorMover::StallTime - 0.2f);
+  EXPECT_EQ(e.Mover->TargetChunk(), first);
+  EXPECT_TRUE(RunUntil([&] { return e.Mover->TargetChunk() == nullptr; }, 0.5f));
+  EXPECT_TRUE(first->Activated());
+  EXPECT_TRUE(RunUntil([&] { return e.Mover->TargetChunk() != nullptr; }, 0.1f));
+}
+
 TEST_F(EnemyMoverTest, ACompletedBridgeIsLinedUpForCrossedAndRemovedBehindTheEnemy) {
   TestTractor e = MakeTractor(1, {-3.0f, 0.0f, 1.0f});
   Frame();

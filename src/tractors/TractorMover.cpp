@@ -16,6 +16,7 @@
 #include "progression/Pifagor.hpp"
 #include "stone/Chunk.hpp"
 #include "stone/StoneGenerator.hpp"
+#include "tractors/Tractor.hpp"
 
 namespace qr {
 
@@ -37,6 +38,7 @@ void TractorMover::SetAnimation(Node* rotator, Animator* animator, std::string s
 
 void TractorMover::Init(int type) {
   _rb = GetComponent<RigidBody>();
+  _tractor = GetComponent<Tractor>();
   _type = type;
   _startPos = GetNode().Position();
   _startRot = GetNode().Rotation();
@@ -166,6 +168,10 @@ void TractorMover::InitEnemy() {
 }
 
 void TractorMover::MoveEnemy() {
+  // Heading for the collector with nothing to hand over (no shown chunk was found): look again,
+  // or the tractor would park at its drop zone for good once chunks show.
+  if (_state == State::GoingToCollector && _tractor && _tractor->CollectedChunks() == 0)
+    _state = State::CollectingChunks;
   if (_state == State::CollectingChunks) {
     if (CheckTargetChunkActivity()) {
       if (TargetChunkStalled()) {

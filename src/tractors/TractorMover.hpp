@@ -17,6 +17,7 @@ class Joystick;
 class Node;
 class Platform;
 class RigidBody;
+class Tractor;
 
 // Moves a tractor: the player's by the joystick, a computer tractor toward its target. Keeps
 // the platform the tractor is on and the tractor's collector there, the movement state the
@@ -135,6 +136,7 @@ class TractorMover : public Behaviour, public PlatformRider {
   const Chunk* _watchedChunk = nullptr;
   float _closestDistance = 0.0f;
   float _stalledTime = 0.0f;
+  Tractor* _tractor = nullptr;
   int _type = 0;
   RigidBody* _rb = nullptr;
   bool _tractorCollision = false;

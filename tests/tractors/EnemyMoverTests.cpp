@@ -152,6 +152,21 @@ TEST_F(EnemyMoverTest, WithNoShownChunkTheEnemyDrivesToItsCollectorAndStopsSteer
   EXPECT_EQ(e.Mover->CurrentState(), TractorMover::State::GoingToCollector);
 }
 
+TEST_F(EnemyMoverTest, AnEmptyHandedEnemyAtItsCollectorGoesMiningOnceChunksShow) {
+  TestTractor e = MakeTractor(1, {3.0f, 0.0f, 1.0f});
+  Frame();
+  e.Mover->SetPlatform(First);
+  RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) + 0.05f);
+  ASSERT_EQ(e.Mover->CurrentState(), TractorMover::State::GoingToCollector);
+  ASSERT_EQ(e.Core->CollectedChunks(), 0);
+  RunSeconds(3.0f);
+  // Chunks show later (the field reveals or regrows them): the tractor must not stay parked.
+  ShowAll(First);
+  EXPECT_TRUE(RunUntil([&] { return e.Mover->TargetChunk() != nullptr; }, 0.5f));
+  EXPECT_EQ(e.Mover->CurrentState(), TractorMover::State::CollectingChunks);
+  EXPECT_TRUE(RunUntil([&] { return e.Core->CollectedChunks() > 0; }, 10.0f));
+}
+
 TEST_F(EnemyMoverTest, AnEnemyThatGetsNoCloserToItsChunkGivesItUpAndPicksAgain) {
   TestTractor e = MakeTractor(1, {0.0f, 0.0f, 1.0f});
   Frame();

@@ -13,6 +13,7 @@
 #include "platform/core/SceneFile.hpp"
 #include "platform/input/InputComponents.hpp"
 #include "platform/input/Joystick.hpp"
+#include "platform/physics/PhysicsLayers.hpp"
 #include "platform/render/Camera.hpp"
 #include "progression/ProgressionComponents.hpp"
 #include "stone/StoneComponents.hpp"
@@ -93,6 +94,19 @@ TEST_F(BaseLevelTractors, ThePlayersMoverHasTheOverlaysJoystickAndThePlayerTheLe
     EXPECT_EQ(enemy->GetComponent<TractorMover>()->GetJoystick(), nullptr);
 }
 
+TEST_F(BaseLevelTractors, ComputerTractorsDriveThroughEachOtherButNotThroughThePlayer) {
+  // They steer straight at their targets and ignore each other: solid to each other, two of
+  // them meeting nose to nose would push against each other for good.
+  const int player = Physics::NameToLayer("Tractor"), enemy = Physics::NameToLayer("EnemyTractor");
+  ASSERT_GE(enemy, 0);
+  EXPECT_FALSE(PhysicsLayers::Collide(enemy, enemy));
+  EXPECT_TRUE(PhysicsLayers::Collide(enemy, player));
+  for (const char* other : {"Ground", "Collector", "Trigger", "TractorSensor"})
+    EXPECT_EQ(PhysicsLayers::Collide(enemy, Physics::NameToLayer(other)),
+              PhysicsLayers::Collide(player, Physics::NameToLayer(other)))
+        << other;
+}
+
 TEST_F(BaseLevelTractors, EveryTractorCarriesItsSensorsCargoAndLooks) {
   for (Tractor* tractor : Scene::FindObjectsOfType<Tractor>(true)) {
     SCOPED_TRACE(tractor->Object()->Name());
@@ -106,10 +120,10 @@ TEST_F(BaseLevelTractors, EveryTractorCarriesItsSensorsCargoAndLooks) {
     for (Node* child : root->GetNode().Children())
       for (Collider* c : child->Object()->GetComponents<Collider>()) {
         if (c->IsTrigger() && child->Object()->Layer() == Physics::NameToLayer("TractorSensor")) ++pickup;
-        if (!c->IsTrigger() && child->Object()->CompareTag("Tractor") &&
-            child->Object()->Layer() == Physics::NameToLayer("Tractor"))
+        if (!c->IsTrigger() && child->Object()->CompareTag("Tractor") && child->Object()->Layer() == root->Layer())
           ++solid;
       }
+    EXPECT_EQ(root->Layer(), Physics::NameToLayer(tractor->Type() == 0 ? "Tractor" : "EnemyTractor"));
     EXPECT_EQ(solid, 1);
     EXPECT_EQ(pickup, 1);
     auto* ray = root->GetComponentInChildren<TractorRaycaster>(true);

@@ -1,37 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "collectors/BridgeMaster.hpp"
-#include "collectors/StatueMaster.hpp"
-#include "construction/Platform.hpp"
 #include "platform/core/MathUtil.hpp"
-#include "stone/StoneGenerator.hpp"
-#include "tractors/TractorFixture.hpp"
+#include "tractors/TractorCourseFixture.hpp"
 
 namespace qr::test {
 namespace {
 
-// Two platforms along the course with their registries: platform 0 has a bridge for type 1
-// across its end, platform 1 (the last) has its bridges switched off and the statue behind it.
-class EnemyMoverTest : public TractorTest {
+// The two-platform course: platform 0 has a bridge for type 1 across its end, platform 1 (the
+// last) has its bridges switched off and the statue behind it.
+class EnemyMoverTest : public CourseTest {
  protected:
   void SetUp() override {
-    TractorTest::SetUp();
-    Bridges = Scene::CreateObject("Bridge Master")->AddComponent<BridgeMaster>();
-    Statues = Scene::CreateObject("Statue Master")->AddComponent<StatueMaster>();
-    First = MakePlatform(0, 0.0f);
-    Last = MakePlatform(1, 40.0f);
-    Crossing = MakeCollector(1, 20, {0.0f, -0.5f, 12.0f});
-    SceneObject* end = Child("End", Crossing->Object(), {0.0f, 0.5f, 6.0f});
-    Crossing->SetParts(nullptr, nullptr, nullptr, &end->GetNode());
-    auto* clip = Crossing->Object()->AddComponent<ClipPlayer>();
-    AnimationClip vanish;
-    vanish.Name = "Vanish";
-    vanish.Length = 1.0f;
-    clip->AddClip(vanish);
+    CourseTest::SetUp();
+    Crossing = MakeCrossing(1, 20, {0.0f, -0.5f, 12.0f});
     Unused = MakeCollector(1, 20, {0.0f, -0.5f, 52.0f});
     Unused->Object()->SetActive(false);
     Bridges->BridgeGroups().resize(2);
@@ -41,23 +25,6 @@ class EnemyMoverTest : public TractorTest {
     Statues->Statues() = {nullptr, Goal};
   }
 
-  // A platform at z with a field of chunks: types 1, 0, 1, 2, 1 along x.
-  Platform* MakePlatform(int index, float z) {
-    SceneObject* o = Scene::CreateObject("Platform " + std::to_string(index));
-    o->GetNode().SetPosition({0.0f, 0.0f, z});
-    auto* p = o->AddComponent<Platform>();
-    p->PlatformIndex = index;
-    SceneObject* field = Child("Stone", o);
-    auto* generator = field->AddComponent<StoneGenerator>();
-    p->SetStoneGenerator(generator);
-    const int types[] = {1, 0, 1, 2, 1};
-    for (int i = 0; i < 5; ++i) {
-      Chunk* c = MakeChunk(types[i], {static_cast<float>(i * 2 - 4), 0.0f, z + 6.0f});
-      c->Object()->GetNode().SetParent(&field->GetNode());
-      c->Generator = generator;
-    }
-    return p;
-  }
   // An enemy of type 1 on platform 0, its activation run.
   TestTractor ActiveEnemy(const glm::vec3& at = {0.0f, 0.0f, 1.0f}) {
     TestTractor e = MakeTractor(1, at);
@@ -66,23 +33,7 @@ class EnemyMoverTest : public TractorTest {
     EXPECT_TRUE(e.Mover->Inited());
     return e;
   }
-  // Shows every chunk of a platform.
-  static void ShowAll(Platform* p) {
-    for (Chunk* c : p->StoneGenerator()->AllChunks()) c->Show();
-  }
-  // Runs frames until done() holds, up to `seconds`; false if it never did.
-  static bool RunUntil(const std::function<bool()>& done, float seconds) {
-    for (float t = 0.0f; t < seconds; t += Step) {
-      if (done()) return true;
-      Frame();
-    }
-    return done();
-  }
 
-  BridgeMaster* Bridges = nullptr;
-  StatueMaster* Statues = nullptr;
-  Platform* First = nullptr;
-  Platform* Last = nullptr;
   Bridge* Crossing = nullptr;
   Bridge* Unused = nullptr;
   Statue* Goal = nullptr;

@@ -109,6 +109,12 @@ void TractorBot::Think() {
     }
     if (!_target || !_target->Activated()) {
       _target = NearestShownChunk();
+      // Giving up only breaks a circling: once the given-up chunks are all that is shown, try
+      // them again rather than park by the collector for good.
+      if (!_target && !_skipped.empty()) {
+        _skipped.clear();
+        _target = NearestShownChunk();
+      }
       _targetSince = Time::Now();
     }
     if (_target) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -244,6 +246,85 @@ INSTANTIATE_TEST_SUITE_P(Situations, BotSituationTest, ::testing::ValuesIn(Situa
                            }
                            return name;
                          });
+
+TEST_F(BotTest, ItMinesDeliversCrossesAndFinishesTheLevelAtTheStatue) {
+  Me.Mover->SetPlatform(First);
+  ShowAll(First);
+  // Mines the three own chunks of the first platform, then hands them to the bridge.
+  ASSERT_TRUE(RunUntil([&] { return Bot->CurrentGoal() == Goal::Delivering; }, 20.0f));
+  EXPECT_EQ(Player->CollectedChunks(), 3);
+  for (Chunk* c : OwnChunks(First)) EXPECT_FALSE(c->Activated());
+  ASSERT_TRUE(RunUntil([&] { return Crossing->Completed(); }, 10.0f));
+  EXPECT_EQ(Player->CollectedChunks(), 0);
+  // Over the bridge along its middle, then handed the next platform as its sensor would.
+  ASSERT_TRUE(RunUntil([&] { return Bot->CurrentGoal() == Goal::Crossing; }, 1.0f));
+  float widest = 0.0f;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (At().z > Crossing->DropPos().z + 1.0f) widest = std::max(widest, std::abs(At().x));
+        return FlatDistance(Crossing->CrossingBridgeEndPointPos()) < 0.5f;
+      },
+      10.0f));
+  EXPECT_LT(widest, 1.0f);
+  Me.Mover->SetPlatform(Last);
+  ShowAll(Last);
+  ASSERT_TRUE(RunUntil([&] { return Bot->CurrentGoal() == Goal::Mining && Bot->Target(); }, 1.0f));
+  EXPECT_EQ(Bot->Target()->Generator, Last->StoneGenerator());
+  // The statue needs two: the bot delivers them and the level ends won.
+  ASSERT_TRUE(RunUntil([&] { return Level->Completed(); }, 30.0f));
+  EXPECT_TRUE(Goal->Completed());
+  Frame();
+  EXPECT_EQ(Bot->CurrentGoal(), TractorBot::Goal::Finished);
+}
+
+TEST_F(BotTest, ItLiftsTheFingerWhileTheTractorIsDeadAndTakesHoldAgainAfter) {
+  Me.Mover->SetPlatform(First);
+  ShowAll(First);
+  RunSeconds(0.2f);
+  ASSERT_TRUE(Stick->IsActive());
+  Me.Root->GetNode().SetPosition(At() - glm::vec3(0.0f, 1.0f, 0.0f));
+  ASSERT_TRUE(RunUntil([&] { return Player->Died(); }, 0.1f));
+  Frame();
+  EXPECT_FALSE(Stick->IsActive());
+  RunSeconds(0.3f);
+  EXPECT_FALSE(Stick->IsActive());
+  ASSERT_TRUE(RunUntil([&] { return !Player->Died(); }, 2.0f));
+  RunSeconds(0.1f);
+  EXPECT_TRUE(Stick->IsActive());
+  EXPECT_EQ(Bot->CurrentGoal(), Goal::Mining);
+}
+
+TEST_F(BotTest, AtTheLevelsEndItLetsGoAndPressesTheFinishButtonOnceAfterTheDelay) {
+  Me.Mover->SetPlatform(First);
+  ShowAll(First);
+  RunSeconds(0.2f);
+  ASSERT_TRUE(Stick->IsActive());
+  Level->FinishLevel(true);
+  RunSeconds(0.1f);
+  EXPECT_EQ(Bot->CurrentGoal(), Goal::Finished);
+  EXPECT_FALSE(Stick->IsActive());
+  RunSeconds(TractorBot::FinishedButtonDelay - 0.3f);
+  EXPECT_FALSE(Overlay->Leaving());
+  RunSeconds(0.4f);
+  EXPECT_TRUE(Overlay->Leaving());
+  // Nothing more: the finger stays up and no second press is scheduled.
+  RunSeconds(TractorBot::FinishedButtonDelay * 2.0f);
+  EXPECT_FALSE(Stick->IsActive());
+  EXPECT_EQ(Bot->CurrentGoal(), Goal::Finished);
+}
+
+TEST_F(BotTest, ALevelThatEndsWhileTheTractorIsDeadStillGetsItsFinishButtonPressed) {
+  Me.Mover->SetPlatform(First);
+  ShowAll(First);
+  RunSeconds(0.2f);
+  Me.Root->GetNode().SetPosition(At() - glm::vec3(0.0f, 1.0f, 0.0f));
+  ASSERT_TRUE(RunUntil([&] { return Player->Died(); }, 0.1f));
+  Level->FinishLevel(false);
+  RunSeconds(TractorBot::FinishedButtonDelay + 0.1f);
+  EXPECT_EQ(Bot->CurrentGoal(), Goal::Finished);
+  EXPECT_FALSE(Stick->IsActive());
+  EXPECT_TRUE(Overlay->Leaving());
+}
 
 }  // namespace
 }  // namespace qr::test

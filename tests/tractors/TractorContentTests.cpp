@@ -6,17 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "collectors/CollectorComponents.hpp"
-#include "construction/ConstructionComponents.hpp"
+#include "app/GameRunner.hpp"
 #include "construction/LevelConstructor.hpp"
-#include "interface/InterfaceComponents.hpp"
 #include "platform/core/SceneFile.hpp"
-#include "platform/input/InputComponents.hpp"
 #include "platform/input/Joystick.hpp"
 #include "platform/physics/PhysicsLayers.hpp"
 #include "platform/render/Camera.hpp"
-#include "progression/ProgressionComponents.hpp"
-#include "stone/StoneComponents.hpp"
 #include "tractors/TractorEnemy.hpp"
 #include "tractors/TractorFixture.hpp"
 #include "tractors/TractorMaterialist.hpp"
@@ -31,17 +26,8 @@ class BaseLevelTractors : public ::testing::Test {
   void SetUp() override {
     Application::SetContentDir(QR_CONTENT_DIR);
     Application::SetPlaying(false);
-    RegisterCoreComponents();
-    RegisterPhysicsComponents();
-    RegisterRenderComponents();
-    RegisterUiComponents();
-    RegisterInputComponents();
-    RegisterProgressionComponents();
-    RegisterStoneComponents();
-    RegisterConstructionComponents();
-    RegisterCollectorComponents();
-    RegisterInterfaceComponents();
-    RegisterTractorsComponents();
+    // The base level holds objects of every subsystem.
+    RegisterAllComponents();
     Physics::LoadLayers(std::string(QR_CONTENT_DIR) + "/physics/layers.json");
     for (SceneObject* root : SceneFile::Read(std::string(QR_CONTENT_DIR) + "/templates/Level.json"))
       Scene::AddToScene(root, nullptr, false);

@@ -60,16 +60,6 @@ glm::quat SlerpUnclamped(const glm::quat& q1, const glm::quat& q2, float t) {
   return glm::quat(glm::normalize(r));
 }
 
-// Shortest turn taking +z onto the unit vector dir.
-glm::quat FromForward(const glm::vec3& dir) {
-  const float d = dir.z;
-  if (d < -0.999999f) {
-    return glm::angleAxis(MathUtil::Pi, glm::vec3(0.0f, 1.0f, 0.0f));
-  }
-  const glm::vec3 axis = glm::cross(glm::vec3(0.0f, 0.0f, 1.0f), dir);
-  return glm::normalize(glm::quat(1.0f + d, axis.x, axis.y, axis.z));
-}
-
 }  // namespace
 
 float MathUtil::Clamp(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
@@ -259,12 +249,12 @@ glm::quat MathUtil::LookRotation(const glm::vec3& forward, const glm::vec3& up) 
   const glm::vec3 f = forward / lf;
   const float lu = glm::length(up);
   if (lu < NearZeroLength) {
-    return FromForward(f);
+    return MathUtil::FromToRotation(glm::vec3(0.0f, 0.0f, 1.0f), f);
   }
   const glm::vec3 side = glm::cross(up / lu, f);
   const float ls = glm::length(side);
   if (ls < 1e-5f) {
-    return FromForward(f);
+    return MathUtil::FromToRotation(glm::vec3(0.0f, 0.0f, 1.0f), f);
   }
   const glm::vec3 r = side / ls;
   const glm::vec3 u = glm::cross(f, r);
@@ -278,9 +268,9 @@ glm::quat MathUtil::FromToRotation(const glm::vec3& from, const glm::vec3& to) {
   const glm::vec3 a = from / la, b = to / lb;
   const float d = glm::dot(a, b);
   if (d < -0.999999f) {
-    // Opposite: any axis at right angles to a will do; take the one nearest to a world axis.
-    glm::vec3 axis = glm::cross(glm::vec3(1.0f, 0.0f, 0.0f), a);
-    if (glm::length(axis) < 1e-3f) axis = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), a);
+    // Opposite: any axis at right angles to a will do (for +z onto -z: a half turn about +y).
+    glm::vec3 axis = glm::cross(a, glm::vec3(1.0f, 0.0f, 0.0f));
+    if (glm::length(axis) < 1e-3f) axis = glm::cross(a, glm::vec3(0.0f, 1.0f, 0.0f));
     return glm::angleAxis(Pi, glm::normalize(axis));
   }
   const glm::vec3 axis = glm::cross(a, b);

@@ -720,14 +720,13 @@ void RenderSystem::Draw(int width, int height) {
     visible.clear();
     for (std::size_t gi = 0; gi < g_groups.size(); ++gi) {
       RenderGroup* g = g_groups[gi];
-      // Members may move without telling (regrowth): groups out of view look for moves
-      // now and then, staggered over frames, so their bounds follow.
-      const bool look = (frame + static_cast<std::int64_t>(gi)) % 30 == 0;
-      if (g->IsDirty() || look) {
-        if (g->Prepare(frame, look, false)) ++_stats.GroupsRebuilt;
-      }
+      // Bounds must be right before the cull; groups in view look for moves below.
+      if (g->IsDirty() && g->Prepare(frame, false, false)) ++_stats.GroupsRebuilt;
       if (rs.CullByGroup && !frustum.Box(g->BoundsMin() - glm::vec3(0.5f), g->BoundsMax() + glm::vec3(0.5f))) {
         ++_stats.GroupsCulled;
+        // Members may move without telling (regrowth): groups out of view look for moves
+        // now and then, staggered over frames, so their bounds follow.
+        if ((frame + static_cast<std::int64_t>(gi)) % 30 == 0 && g->Prepare(frame, true, false)) ++_stats.GroupsRebuilt;
         // Members drawn on their own may lie outside the merged bounds.
         for (Renderer* r : g->Loose()) AddMesh(*static_cast<MeshRenderer*>(r), &frustum);
         continue;

@@ -27,7 +27,8 @@ struct FrameStats {
 
 // Draws the 3D scene from the main camera into the current GL frame buffer: renderers by
 // mesh and material, instanced; groups culled by their bounds and drawn from their merged
-// meshes (RenderGroup); sprites, particles, then the overlay layers added with AddOverlay. Keeps the registries renderers join while enabled.
+// meshes (RenderGroup); sprites, particles, then the overlay layers added with AddOverlay.
+// Keeps the registries renderers join while enabled.
 // Needs a current GL context (Window or OffscreenContext) for Draw; the registries work
 // without one.
 class RenderSystem {

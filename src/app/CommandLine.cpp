@@ -6,8 +6,7 @@
 
 namespace qr {
 
-namespace {
-bool ToInt(const std::string& s, int& out) {
+bool ParseWholeNumber(const std::string& s, int& out) {
   if (s.empty()) return false;
   char* end = nullptr;
   errno = 0;
@@ -16,6 +15,8 @@ bool ToInt(const std::string& s, int& out) {
   out = static_cast<int>(v);
   return true;
 }
+
+namespace {
 bool ToFloat(const std::string& s, float& out) {
   if (s.empty()) return false;
   char* end = nullptr;
@@ -77,19 +78,19 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
         r.Error = "--screenshot-at needs a number of seconds, got \"" + v + "\"";
     } else if (a == "--frames") {
       if (!value(v)) return r;
-      if (!ToInt(v, o.Frames) || o.Frames < 0) r.Error = "--frames needs a whole number of frames, got \"" + v + "\"";
+      if (!ParseWholeNumber(v, o.Frames) || o.Frames < 0) r.Error = "--frames needs a whole number of frames, got \"" + v + "\"";
     } else if (a == "--seconds") {
       if (!value(v)) return r;
       if (!ToFloat(v, o.Seconds) || o.Seconds < 0) r.Error = "--seconds needs a number of seconds, got \"" + v + "\"";
     } else if (a == "--seed") {
       if (!value(v)) return r;
       int seed = 0;
-      if (!ToInt(v, seed)) r.Error = "--seed needs a whole number, got \"" + v + "\"";
+      if (!ParseWholeNumber(v, seed)) r.Error = "--seed needs a whole number, got \"" + v + "\"";
       else o.Seed = seed;
     } else if (a == "--level-mode") {
       if (!value(v)) return r;
       int mode = 0;
-      if (!ToInt(v, mode)) r.Error = "--level-mode needs a whole number, got \"" + v + "\"";
+      if (!ParseWholeNumber(v, mode)) r.Error = "--level-mode needs a whole number, got \"" + v + "\"";
       else o.LevelMode = mode;
     } else if (a == "--data-dir") {
       if (!value(o.DataDir)) return r;

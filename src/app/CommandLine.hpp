@@ -5,6 +5,9 @@
 
 namespace qr {
 
+// A decimal whole number that fits an int, the whole text and nothing else; false otherwise.
+bool ParseWholeNumber(const std::string& text, int& out);
+
 // Options of quarry-rally. Later subsystems add theirs here, each with a line in Usage().
 struct GameOptions {
   bool Headless = false;

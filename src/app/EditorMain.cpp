@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.hpp"
 #include "app/EditorBuilder.hpp"
 #include "app/EditorView.hpp"
 #include "app/GameRunner.hpp"
@@ -63,13 +64,10 @@ int main(int argc, char** argv) {
     } else if (a == "--frames") {
       if (i + 1 >= args.size()) return Fail(a + " needs a value");
       const std::string& n = args[++i];
-      std::size_t used = 0;
-      try {
-        view.Frames = std::stoll(n, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used != n.size() || view.Frames < 0) return Fail("--frames needs a whole number of 0 or more, not \"" + n + "\"");
+      int frames = -1;
+      if (!qr::ParseWholeNumber(n, frames) || frames < 0)
+        return Fail("--frames needs a whole number of 0 or more, not \"" + n + "\"");
+      view.Frames = frames;
       viewOptions = true;
     } else if (a == "--headless" || a == "--no-gizmos" || a == "--fullscreen") {
       (a == "--headless" ? view.Headless : a == "--fullscreen" ? view.Fullscreen : view.Gizmos) = a != "--no-gizmos";

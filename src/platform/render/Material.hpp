@@ -22,6 +22,9 @@ class Material {
   Material(std::string name, const glm::vec4& colour, bool lit = true, bool transparent = false)
       : Name(std::move(name)), Colour(colour), Lit(lit), Transparent(transparent) {}
 
+  // Drawn blended: marked transparent, or see-through by its colour's alpha.
+  bool Blended() const { return Transparent || Colour.a < 1.0f; }
+
   // The shared material of that name (loaded once from the content folder), or nullptr.
   static Material* Find(const std::string& name);
   // Reads {"colour":[r,g,b,a],"lit":bool,"transparent":bool}; throws FileError when the file

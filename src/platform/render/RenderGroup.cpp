@@ -14,12 +14,15 @@ namespace {
 
 bool SamePlacement(const glm::mat4& a, const glm::mat4& b) { return std::memcmp(&a, &b, sizeof(glm::mat4)) == 0; }
 
-bool IsBlended(const Material* m) { return m && (m->Transparent || m->Colour.a < 1.0f); }
-
 // The material a sub-mesh is drawn with: the last slot serves every sub-mesh past the list.
 const Material* SlotMaterial(const Renderer& r, std::size_t subMesh) {
   std::size_t n = r.MaterialCount();
   return n ? r.GetMaterial(std::min(subMesh, n - 1)) : nullptr;
+}
+
+bool BlendedSlot(const Renderer& r, std::size_t subMesh) {
+  const Material* m = SlotMaterial(r, subMesh);
+  return m && m->Blended();
 }
 
 // Turned only by multiples of 90 degrees (each axis maps onto one world axis).
@@ -270,7 +273,7 @@ void RenderGroup::Rebuild(std::int64_t drawFrame) {
     const Mesh* m = r->GetMesh();
     s.Blended = false;
     if (m)
-      for (std::size_t k = 0; k < m->SubMeshCount(); ++k) s.Blended = s.Blended || IsBlended(SlotMaterial(*r, k));
+      for (std::size_t k = 0; k < m->SubMeshCount(); ++k) s.Blended = s.Blended || BlendedSlot(*r, k);
     const bool loose = s.Blended || drawFrame - s.Since < SettleFrames;
     s.Merged = !loose;  // also a member with nothing to draw: it waits for nothing
     if (loose) _loose.push_back(_members[i]);

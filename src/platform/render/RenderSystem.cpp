@@ -405,8 +405,8 @@ void AddMesh(MeshRenderer& r, const Frustum* cull) {
   const Material* m0 = mat(0);
   const Material* m1 = slots > 1 ? mat(1) : m0;
   bool lit0 = m0 ? m0->Lit : true, lit1 = m1 ? m1->Lit : true;
-  bool tr0 = m0 ? (m0->Transparent || m0->Colour.a < 1.0f) : false;
-  bool tr1 = m1 ? (m1->Transparent || m1->Colour.a < 1.0f) : false;
+  bool tr0 = m0 && m0->Blended();
+  bool tr1 = m1 && m1->Blended();
   if (slots <= 2 && lit0 == lit1 && tr0 == tr1) {
     Batch& b = BatchFor({mesh, -1, lit0, tr0, r.CastShadows() && !tr0});
     b.Items.push_back({world, m0 ? m0->Colour : kMissing, m1 ? m1->Colour : kMissing});
@@ -414,7 +414,7 @@ void AddMesh(MeshRenderer& r, const Frustum* cull) {
   }
   for (std::size_t s = 0; s < slots; ++s) {
     const Material* m = mat(s);
-    bool tr = m ? (m->Transparent || m->Colour.a < 1.0f) : false;
+    bool tr = m && m->Blended();
     glm::vec4 c = m ? m->Colour : kMissing;
     Batch& b = BatchFor({mesh, static_cast<int>(s), m ? m->Lit : true, tr, r.CastShadows() && !tr});
     b.Items.push_back({world, c, c});

@@ -60,17 +60,17 @@ void BridgeMaster::SetupBridges(int platformsCount, int tractorsCount, float bri
 void BridgeMaster::BuildPastBridges(float platformZPos) { StartSequence(BuildingPastBridges(platformZPos)); }
 
 Sequence BridgeMaster::BuildingPastBridges(float platformZPos) {
-  for (std::size_t i = 0; i < _bridgeGroups.size(); ++i) {
-    const Bridge* first = _bridgeGroups[i].Get(0);
+  // Looked up anew after every wait: GetBridge also copes with groups gone meanwhile.
+  for (int i = 0; static_cast<std::size_t>(i) < _bridgeGroups.size(); ++i) {
+    const Bridge* first = GetBridge(i, 0);
     if (!first || !(first->GetNode().Position().z < platformZPos)) continue;
     for (int j = 0; j < BridgeGroup::TypesCount; ++j) {
-      if (i >= _bridgeGroups.size()) co_return;
-      const Bridge* waiting = _bridgeGroups[i].Get(j);
+      const Bridge* waiting = GetBridge(i, j);
       if (!waiting || waiting->Completed()) continue;
       co_await WaitSeconds(static_cast<float>(Random::Range(CatchUpMinWait, CatchUpMaxWait + 1)));
       // Its own tractor may have finished it during the wait; a second completion would play
       // its effects and tell its tractor again.
-      Bridge* b = i < _bridgeGroups.size() ? _bridgeGroups[i].Get(j) : nullptr;
+      Bridge* b = GetBridge(i, j);
       if (b && !b->Completed()) b->Complete();
     }
   }

@@ -94,22 +94,13 @@ void Bridge::OnTractorStaying(Node* tractorNode) {
   const glm::vec3 d = tractorNode->Position() - GetNode().Position();
   const glm::vec3 along = GetNode().Forward();
   const glm::vec3 p = along * glm::dot(d, along);
-  if (p.z < 0.0f) {
-    // Before the bridge's start: nothing rests on it.
-    for (SceneObject* block : _blocks) {
-      if (!block) continue;
-      glm::vec3 at = block->GetNode().LocalPosition();
-      at.y = 0.0f;
-      block->GetNode().SetLocalPosition(at);
-    }
-    return;
-  }
+  // Before the bridge's start nothing rests on it.
+  const bool before = p.z < 0.0f;
   const float m = glm::length(p);
   for (SceneObject* block : _blocks) {
     if (!block) continue;
     glm::vec3 at = block->GetNode().LocalPosition();
-    const float w = MathUtil::Clamp01(std::fabs(m - at.z) - _saggingWidth);
-    at.y = -_sagging * (1.0f - w);
+    at.y = before ? 0.0f : -_sagging * (1.0f - MathUtil::Clamp01(std::fabs(m - at.z) - _saggingWidth));
     block->GetNode().SetLocalPosition(at);
   }
 }

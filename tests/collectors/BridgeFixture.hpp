@@ -88,17 +88,6 @@ class BridgeTest : public CollectorTest {
   static bool Destroyed(const Bridge* b) {
     return !Part(b, "Strip")->ActiveSelf() && OwnClip(b)->IsPlaying(DestroyedClip);
   }
-
- private:
-  static ClipPlayer* ClipOn(SceneObject* o, const std::string& name, float length) {
-    auto* clips = o->AddComponent<ClipPlayer>();
-    AnimationClip clip;
-    clip.Name = name;
-    clip.Length = length;
-    clips->AddClip(clip);
-    clips->SetDefaultClip(name);
-    return clips;
-  }
 };
 
 }  // namespace qr::test

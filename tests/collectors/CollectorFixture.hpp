@@ -92,12 +92,7 @@ class CollectorTest : public ::testing::Test {
 
     SceneObject* counter = Scene::CreateObject("Counter", &o->GetNode());
     auto* background = counter->AddComponent<Image>();
-    auto* clip = counter->AddComponent<ClipPlayer>();
-    AnimationClip pop;
-    pop.Name = "CounterPop";
-    pop.Length = 0.5f;
-    clip->AddClip(pop);
-    clip->SetDefaultClip("CounterPop");
+    ClipPlayer* clip = ClipOn(counter, "CounterPop", 0.5f);
     auto* text = Scene::CreateObject("Score", &counter->GetNode())->AddComponent<Text>();
     c->SetCounter(background, text, clip);
 
@@ -121,6 +116,17 @@ class CollectorTest : public ::testing::Test {
   static void Frame(float dt = 1.0f / 60.0f) { Engine::Frame(dt); }
   static void RunSeconds(float seconds, float dt) {
     for (float t = 0.0f; t + dt * 0.5f < seconds; t += dt) Frame(dt);
+  }
+
+  // A clip player on o whose default clip is the one named, of that length.
+  static ClipPlayer* ClipOn(SceneObject* o, const std::string& name, float length) {
+    auto* clips = o->AddComponent<ClipPlayer>();
+    AnimationClip clip;
+    clip.Name = name;
+    clip.Length = length;
+    clips->AddClip(clip);
+    clips->SetDefaultClip(name);
+    return clips;
   }
 
   static Text* Score(const ChunksCollector* c) { return c->GetComponentInChildren<Text>(true); }

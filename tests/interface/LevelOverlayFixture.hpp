@@ -94,8 +94,10 @@ class LevelOverlayTest : public ::testing::Test {
   }
   // Any object of the scene by name, switched off ones too.
   static SceneObject* FindInScene(const std::string& name) {
-    for (SceneObject* root : Scene::Roots())
-      if (SceneObject* o = FindBelow(root, name)) return o;
+    for (SceneObject* root : Scene::Roots()) {
+      if (root->Name() == name) return root;
+      if (Node* below = root->GetNode().Find(name)) return below->Object();
+    }
     return nullptr;
   }
 
@@ -123,12 +125,6 @@ class LevelOverlayTest : public ::testing::Test {
   }
 
  private:
-  static SceneObject* FindBelow(SceneObject* o, const std::string& name) {
-    if (o->Name() == name) return o;
-    for (Node* child : o->GetNode().Children())
-      if (SceneObject* found = FindBelow(child->Object(), name)) return found;
-    return nullptr;
-  }
   std::filesystem::path _dir;
   std::vector<std::string> _log;
 };

@@ -13,7 +13,6 @@
 #include "platform/core/CoreComponents.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
-#include "platform/core/Log.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/input/Input.hpp"
@@ -25,12 +24,13 @@
 #include "platform/ui/UiSystem.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
+#include "progression/ProgressionFixture.hpp"
 
 namespace qr::test {
 
 // Plays levels whose scene is the base level's master and camera with a copy of the overlay
 // template, launched from a boot scene as the game does; a fresh data folder per test.
-class LevelOverlayTest : public ::testing::Test {
+class LevelOverlayTest : public ::testing::Test, protected CapturedLog {
  protected:
   static constexpr float FrameTime = 1.0f / 60.0f;
   static constexpr int SceneCount = 6;
@@ -55,13 +55,13 @@ class LevelOverlayTest : public ::testing::Test {
     LevelManager::LaunchModeOverride.reset();
     Input::Install();
     Input::Reset();
-    Log::Capture(&_log);
+    StartLogCapture();
     WriteScenes();
   }
   void TearDown() override {
     Engine::Shutdown();
     Input::Reset();
-    Log::Capture(nullptr);
+    StopLogCapture();
     FileSystem::SetPersistentDataPath("");
     std::filesystem::remove_all(_dir);
   }
@@ -101,15 +101,6 @@ class LevelOverlayTest : public ::testing::Test {
     return nullptr;
   }
 
-  // Log lines starting with "EVENT:", in order; clears them.
-  std::vector<std::string> TakeEvents() {
-    std::vector<std::string> out;
-    for (const auto& l : _log)
-      if (l.rfind("EVENT:", 0) == 0) out.push_back(l);
-    _log.clear();
-    return out;
-  }
-
   // The level scene: the base level's master and camera, the overlay copy (id 7000) and extra.
   void WriteScenes(const nlohmann::json& extra = nlohmann::json::array()) const {
     std::ifstream in(std::string(QR_CONTENT_DIR) + "/templates/Level.json");
@@ -126,7 +117,6 @@ class LevelOverlayTest : public ::testing::Test {
 
  private:
   std::filesystem::path _dir;
-  std::vector<std::string> _log;
 };
 
 }  // namespace qr::test

@@ -19,8 +19,30 @@
 
 namespace qr::test {
 
+// Log lines a test collects between StartLogCapture and StopLogCapture, read by their prefix.
+class CapturedLog {
+ protected:
+  void StartLogCapture() { Log::Capture(&_log); }
+  void StopLogCapture() { Log::Capture(nullptr); }
+
+  // The report lines ("EVENT: ...") or the warnings, in order; both clear every line.
+  std::vector<std::string> TakeEvents() { return Take("EVENT:"); }
+  std::vector<std::string> TakeWarnings() { return Take("warning: "); }
+
+ private:
+  // The lines with this prefix; clears every line.
+  std::vector<std::string> Take(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : _log)
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    _log.clear();
+    return out;
+  }
+  std::vector<std::string> _log;
+};
+
 // A fresh data folder, captured log lines and a build list of fixture scenes per test.
-class ProgressionTest : public ::testing::Test {
+class ProgressionTest : public ::testing::Test, protected CapturedLog {
  protected:
   void SetUp() override {
     RegisterProgressionComponents();
@@ -35,12 +57,12 @@ class ProgressionTest : public ::testing::Test {
     FileSystem::SimulateCrashBeforeRename = false;
     LevelManager::LaunchModeOverride.reset();
     Random::InitState(Random::DefaultSeed);
-    Log::Capture(&_log);
+    StartLogCapture();
   }
   void TearDown() override {
     Engine::Shutdown();
     Analytics::Destroy();
-    Log::Capture(nullptr);
+    StopLogCapture();
     FileSystem::SimulateCrashBeforeRename = false;
     LevelManager::LaunchModeOverride.reset();
     FileSystem::SetPersistentDataPath("");
@@ -73,24 +95,7 @@ class ProgressionTest : public ::testing::Test {
     for (float t = 0.0f; t + dt * 0.5f < seconds; t += dt) Engine::Frame(dt);
   }
 
-  // Log lines starting with "EVENT:", in order; clears them.
-  std::vector<std::string> TakeEvents() {
-    std::vector<std::string> out;
-    for (const auto& l : _log)
-      if (l.rfind("EVENT:", 0) == 0) out.push_back(l);
-    _log.clear();
-    return out;
-  }
-  std::vector<std::string> TakeWarnings() {
-    std::vector<std::string> out;
-    for (const auto& l : _log)
-      if (l.rfind("warning: ", 0) == 0) out.push_back(l);
-    _log.clear();
-    return out;
-  }
-
   std::filesystem::path _dir;
-  std::vector<std::string> _log;
 };
 
 }  // namespace qr::test

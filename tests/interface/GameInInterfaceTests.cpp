@@ -22,7 +22,6 @@ class GameInInterfaceTest : public LevelOverlayTest {
   static Image* Picture(const std::string& name) { return FindInScene(name)->GetComponent<Image>(); }
   static std::string Words(const std::string& name) { return FindInScene(name)->GetComponent<Text>()->GetText(); }
   static std::string LevelText() { return FindInScene("Level Number")->GetComponentInChildren<Text>()->GetText(); }
-  static bool Shown(const std::string& name) { return FindInScene(name)->ActiveInHierarchy(); }
   static int Scene() { return SceneManager::ActiveSceneIndex(); }
   // Past the fade-in, with the player's first touch made: the restart button is in.
   static void Play() {

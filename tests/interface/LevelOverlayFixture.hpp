@@ -100,6 +100,8 @@ class LevelOverlayTest : public ::testing::Test, protected CapturedLog {
     }
     return nullptr;
   }
+  // Whether a named object is switched on, its parents too.
+  static bool Shown(const std::string& name) { return FindInScene(name)->ActiveInHierarchy(); }
 
   // The level scene: the base level's master and camera, the overlay copy (id 7000) and extra.
   void WriteScenes(const nlohmann::json& extra = nlohmann::json::array()) const {

@@ -16,7 +16,6 @@ namespace {
 // the player's finger does.
 class TutorialScreenTest : public LevelOverlayTest {
  protected:
-  static bool Shown(const std::string& name) { return FindInScene(name)->ActiveInHierarchy(); }
   static Joystick* Stick() { return FindInScene("Joystick")->GetComponent<Joystick>(); }
   static ClipPlayer* TutorialClips() { return FindInScene("Tutorial")->GetComponent<ClipPlayer>(); }
   static glm::vec2 Middle(const std::string& name) {

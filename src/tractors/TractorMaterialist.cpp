@@ -8,11 +8,7 @@ namespace qr {
 
 void TractorMaterialist::RenderingObject::Init(const Material* mat) {
   if (!Renderer || MaterialIndex < 0) return;
-  std::vector<Material*> mats = Renderer->Materials();
-  if (static_cast<std::size_t>(MaterialIndex) >= mats.size())
-    mats.resize(static_cast<std::size_t>(MaterialIndex) + 1, nullptr);
-  mats[static_cast<std::size_t>(MaterialIndex)] = const_cast<Material*>(mat);
-  Renderer->SetMaterials(mats);
+  Renderer->SetMaterial(static_cast<std::size_t>(MaterialIndex), mat);
 }
 
 void TractorMaterialist::RenderingObject::Fields(FieldVisitor& v) {

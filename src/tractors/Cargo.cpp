@@ -107,7 +107,7 @@ Sequence Cargo::AnimatingMoving(SceneObject* cell, ChunksCollector* collector, i
   for (int i = 0; i < steps && Alive(target); ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(steps);
     const glm::vec3 end = collector->ChunksCollectorPos();
-    node.SetPosition(start + (end - start) * MathUtil::Clamp01(t) +
+    node.SetPosition(MathUtil::Lerp(start, end, t) +
                      glm::vec3(0.0f, FlightHeight * _curveBridgeGoing.Evaluate(t), 0.0f));
     co_await WaitSeconds(stepTime);
   }
@@ -130,8 +130,7 @@ Sequence Cargo::AnimatingOverfullChunk(Node* chunk) {
   const glm::vec3 start = chunk->LocalScale();
   const glm::vec3 grown = start * PulseScale;
   for (int i = 0; i <= PulseSteps; ++i) {
-    const float k = MathUtil::Clamp01(_fullnessAnimCurve.Evaluate(static_cast<float>(i) / PulseSteps));
-    chunk->SetLocalScale(start + (grown - start) * k);
+    chunk->SetLocalScale(MathUtil::Lerp(start, grown, _fullnessAnimCurve.Evaluate(static_cast<float>(i) / PulseSteps)));
     co_await WaitEndOfFrame();
   }
   chunk->SetLocalScale(start);

@@ -250,7 +250,7 @@ void TractorMover::MoveEnemyTo(const glm::vec3& target) {
       node.Forward() * Pifagor::EnemyTractorSpeed * MathUtil::Lerp(1.0f, Pifagor::TractorSlowdownLimit, _shakingValue) +
       glm::vec3(0.0f, v.y, 0.0f);
   goal.y = MathUtil::Clamp(goal.y, -MaxFallSpeed, 0.0f);
-  if (_rb) _rb->SetVelocity(v + (goal - v) * MathUtil::Clamp01(EnemyVelocityEasing * dt));
+  if (_rb) _rb->SetVelocity(MathUtil::Lerp(v, goal, EnemyVelocityEasing * dt));
 }
 
 }  // namespace qr

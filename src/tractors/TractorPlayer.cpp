@@ -55,8 +55,7 @@ void TractorPlayer::CalledCustomUpdate() {
   }
   if (!_cam || !_finishedCamPivot) return;
   const float dt = Time::DeltaTime();
-  const glm::vec3 p = _cam->Position();
-  _cam->SetPosition(p + (_finishedCamPivot->Position() - p) * MathUtil::Clamp01(FinishCamMoveEasing * dt));
+  _cam->SetPosition(MathUtil::Lerp(_cam->Position(), _finishedCamPivot->Position(), FinishCamMoveEasing * dt));
   _cam->SetRotation(MathUtil::LerpRotation(_cam->Rotation(), _finishedCamPivot->Rotation(), FinishCamTurnEasing * dt));
 }
 

@@ -71,12 +71,7 @@ class BotTest : public CourseTest {
 
   // Own-type chunks taken into the cargo.
   void Take(int n) {
-    for (int i = 0; i < n; ++i) {
-      Chunk* chunk = MakeChunk(0, {30.0f, 0.0f, -30.0f});
-      Frame();
-      chunk->Show();
-      Me.Trigger->OnTriggerEnter(*chunk->GetComponent<Collider>());
-    }
+    for (int i = 0; i < n; ++i) Feed(Me, 0, {30.0f, 0.0f, -30.0f});
   }
   // Frames without a physics step, so that the knob shows the bot's choice where it stands.
   static void Decide() {

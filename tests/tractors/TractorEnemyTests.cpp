@@ -20,12 +20,7 @@ class EnemyTest : public TractorTest {
   // Past the first ray, which follows the start by a second.
   void PastFirstRay() { RunSeconds(TractorRaycaster::FirstRayDelay); }
   void Take(int n) {
-    for (int i = 0; i < n; ++i) {
-      Chunk* chunk = MakeChunk(1, {30.0f, 0.0f, 30.0f});
-      Frame();
-      chunk->Show();
-      Me.Trigger->OnTriggerEnter(*chunk->GetComponent<Collider>());
-    }
+    for (int i = 0; i < n; ++i) Feed(Me, 1, {30.0f, 0.0f, 30.0f});
   }
   // Hands the load to a collector of the enemy's type through the ray.
   void Send(Bridge* bridge) {

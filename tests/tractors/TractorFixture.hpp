@@ -245,6 +245,15 @@ class TractorTest : public ::testing::Test {
     return chunk;
   }
 
+  // A shown chunk of `type` at position, handed to t's pickup as if it had entered it.
+  static Chunk* Feed(const TestTractor& t, int type, const glm::vec3& position = {5.0f, 0.0f, 5.0f}) {
+    Chunk* chunk = MakeChunk(type, position);
+    Frame();
+    chunk->Show();
+    t.Trigger->OnTriggerEnter(*chunk->GetComponent<Collider>());
+    return chunk;
+  }
+
   // A collector of `type` at position whose drop zone carries the collider the ray finds.
   template <class T = Bridge>
   static T* MakeCollector(int type, int required, const glm::vec3& position) {

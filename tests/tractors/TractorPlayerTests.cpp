@@ -48,12 +48,7 @@ class PlayerTest : public TractorTest {
 
   // Own-type chunks broken one after another in front of the tractor.
   void Take(int n) {
-    for (int i = 0; i < n; ++i) {
-      Chunk* chunk = MakeChunk(0, {30.0f, 0.0f, 30.0f});
-      Frame();
-      chunk->Show();
-      Me.Trigger->OnTriggerEnter(*chunk->GetComponent<Collider>());
-    }
+    for (int i = 0; i < n; ++i) Feed(Me, 0, {30.0f, 0.0f, 30.0f});
   }
   // Ends the level with a load on board; the camera eases to the statue's view point, the bar
   // is no longer written, and the fireworks play only on a win.

@@ -81,15 +81,9 @@ TEST_F(TractorTest, FlyingEffectPlaysOnEveryFourthOwnChunkWhateverLiesBetween) {
   for (int i = 1; i <= 10; ++i) {
     if (i == 3) {
       // Another type between own chunks does not advance the rate.
-      Chunk* stranger = MakeChunk(1, {5.0f, 0.0f, 5.0f});
-      Frame();
-      stranger->Show();
-      t.Trigger->OnTriggerEnter(*stranger->GetComponent<Collider>());
+      Feed(t, 1);
     }
-    Chunk* chunk = MakeChunk(0, {5.0f, 0.0f, 5.0f});
-    Frame();
-    chunk->Show();
-    t.Trigger->OnTriggerEnter(*chunk->GetComponent<Collider>());
+    Feed(t, 0);
     if (t.Flying[0]->IsAlive()) {
       flyingAt.push_back(i);
       t.Flying[0]->Stop();
@@ -104,10 +98,7 @@ TEST_F(TractorTest, AtCapacityChunksStillBreakAndRunTheHookButTheCountStays) {
   t.Core->SetMaxChunksCapacity(3);
   Frame();
   for (int i = 0; i < 5; ++i) {
-    Chunk* chunk = MakeChunk(0, {5.0f, 0.0f, 5.0f});
-    Frame();
-    chunk->Show();
-    t.Trigger->OnTriggerEnter(*chunk->GetComponent<Collider>());
+    Chunk* chunk = Feed(t, 0);
     EXPECT_FALSE(chunk->Activated());
   }
   EXPECT_EQ(t.Core->CollectedChunks(), 3);

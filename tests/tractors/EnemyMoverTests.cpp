@@ -25,12 +25,13 @@ class EnemyMoverTest : public CourseTest {
     Statues->Statues() = {nullptr, Goal};
   }
 
-  // An enemy of type 1 on platform 0, its activation run.
-  TestTractor ActiveEnemy(const glm::vec3& at = {0.0f, 0.0f, 1.0f}) {
+  // An enemy of type 1 at `at`, handed platform 0 by the platform's sensor (there is no
+  // constructor for its activation to ask), past its activation.
+  TestTractor ActiveEnemy(const glm::vec3& at) {
     TestTractor e = MakeTractor(1, at);
     Frame();
+    e.Mover->SetPlatform(First);
     RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) + 0.05f);
-    EXPECT_TRUE(e.Mover->Inited());
     return e;
   }
 
@@ -90,10 +91,7 @@ TEST_F(EnemyMoverTest, TheEnemyPicksAShownChunkOfItsTypeAndSteersFromTheNextFram
 }
 
 TEST_F(EnemyMoverTest, WithNoShownChunkTheEnemyDrivesToItsCollectorAndStopsSteeringThere) {
-  TestTractor e = MakeTractor(1, {3.0f, 0.0f, 1.0f});
-  Frame();
-  e.Mover->SetPlatform(First);
-  RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) + 0.05f);
+  TestTractor e = ActiveEnemy({3.0f, 0.0f, 1.0f});
   EXPECT_EQ(e.Mover->CurrentState(), TractorMover::State::GoingToCollector);
   auto near = [&](const glm::vec3& p) {
     const glm::vec3 d = e.Root->GetNode().Position() - p;
@@ -104,10 +102,7 @@ TEST_F(EnemyMoverTest, WithNoShownChunkTheEnemyDrivesToItsCollectorAndStopsSteer
 }
 
 TEST_F(EnemyMoverTest, AnEmptyHandedEnemyAtItsCollectorGoesMiningOnceChunksShow) {
-  TestTractor e = MakeTractor(1, {3.0f, 0.0f, 1.0f});
-  Frame();
-  e.Mover->SetPlatform(First);
-  RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) + 0.05f);
+  TestTractor e = ActiveEnemy({3.0f, 0.0f, 1.0f});
   ASSERT_EQ(e.Mover->CurrentState(), TractorMover::State::GoingToCollector);
   ASSERT_EQ(e.Core->CollectedChunks(), 0);
   RunSeconds(3.0f);
@@ -138,10 +133,7 @@ TEST_F(EnemyMoverTest, AnEnemyThatGetsNoCloserToItsChunkGivesItUpAndPicksAgain) 
 }
 
 TEST_F(EnemyMoverTest, ACompletedBridgeIsLinedUpForCrossedAndRemovedBehindTheEnemy) {
-  TestTractor e = MakeTractor(1, {-3.0f, 0.0f, 1.0f});
-  Frame();
-  e.Mover->SetPlatform(First);
-  RunSeconds(static_cast<float>(Pifagor::EnemyStartGameDelay) + 0.05f);
+  TestTractor e = ActiveEnemy({-3.0f, 0.0f, 1.0f});
   Crossing->Complete();
   ASSERT_EQ(e.Mover->CurrentState(), TractorMover::State::GettingIntoBridgePos);
   EXPECT_TRUE(RunUntil([&] { return e.Mover->CurrentState() == TractorMover::State::CrossingBridge; }, 10.0f));

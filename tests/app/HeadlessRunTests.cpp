@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,7 +51,8 @@ class HeadlessRun : public ::testing::Test {
  protected:
   void SetUp() override {
     _dir = fs::temp_directory_path() /
-           ("qr-app-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("qr-app-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
     fs::remove_all(_dir);
     fs::create_directories(_dir);
     _data = _dir / "data";

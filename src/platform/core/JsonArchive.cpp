@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/Component.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Node.hpp"
 #include "platform/core/SceneObject.hpp"
 
@@ -189,14 +190,18 @@ void JsonReader::Value(const char* name, bool& v) {
 void JsonReader::Value(const char* name, int& v) {
   if (const json* j = Get(name)) {
     if (!j->is_number_integer()) Fail(name, "expected a whole number");
-    auto x = j->get<std::int64_t>();
-    if (x < INT32_MIN || x > INT32_MAX) Fail(name, "number out of range");
-    v = static_cast<int>(x);
+    // Unsigned first: a value above the signed range would wrap when read as signed.
+    if (j->is_number_unsigned() ? j->get<std::uint64_t>() > INT32_MAX
+                                : j->get<std::int64_t>() < INT32_MIN || j->get<std::int64_t>() > INT32_MAX)
+      Fail(name, "number out of range");
+    v = static_cast<int>(j->get<std::int64_t>());
   }
 }
 void JsonReader::Value(const char* name, unsigned& v) {
   if (const json* j = Get(name)) {
-    if (!j->is_number_integer() || j->get<std::int64_t>() < 0) Fail(name, "expected a whole number not below 0");
+    if (!j->is_number_integer() || (!j->is_number_unsigned() && j->get<std::int64_t>() < 0))
+      Fail(name, "expected a whole number not below 0");
+    if (j->get<std::uint64_t>() > UINT32_MAX) Fail(name, "number out of range");
     v = j->get<unsigned>();
   }
 }
@@ -294,12 +299,6 @@ bool JsonReader::BeginArray(const char* name, std::size_t& size) {
 }
 void JsonReader::EndArray() { _stack.pop_back(); }
 
-json JsonRecords::Parse(const std::string& text, const std::string& fileName) {
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw FileError(fileName, "byte " + std::to_string(e.byte), "not valid JSON");
-  }
-}
+json JsonRecords::Parse(const std::string& text, const std::string& fileName) { return JsonText::Parse(text, fileName); }
 
 }  // namespace qr

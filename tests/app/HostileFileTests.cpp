@@ -190,11 +190,12 @@ TEST_F(HostileFiles, AreRefusedWithTheirOwnMessageAndNothingWritten) {
   for (const Hostile& h : cases) {
     SCOPED_TRACE(h.What);
     auto [r, file] = Hand(h);
-    EXPECT_EQ(r.ExitCode, 1) << r.Err;
-    EXPECT_THAT(r.Err, HasSubstr((h.Names ? (_dir / h.Names).string() : file) + " " + h.Says));
-    EXPECT_THAT(r.Err, Not(HasSubstr("json.exception")));
-    EXPECT_THAT(r.Err, Not(HasSubstr("Sanitizer")));
-    EXPECT_THAT(r.Err, Not(HasSubstr("runtime error")));
+    // The start of a report is enough to see what went wrong.
+    const std::string err = r.Err.substr(0, 3000);
+    EXPECT_EQ(r.ExitCode, 1) << err;
+    EXPECT_THAT(err, HasSubstr((h.Names ? (_dir / h.Names).string() : file) + " " + h.Says));
+    for (const char* never : {"json.exception", "Sanitizer", "runtime error"})
+      EXPECT_EQ(r.Err.find(never), std::string::npos) << never << " in: " << err;
     EXPECT_THAT(r.Out, Not(HasSubstr("EVENT:")));
   }
 }

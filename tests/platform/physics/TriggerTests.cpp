@@ -1,13 +1,13 @@
 #include "PhysicsFixture.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qr::test {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 
 class Triggers : public PhysicsTest {
  protected:
@@ -125,15 +125,36 @@ TEST_F(Triggers, BlocksTakenInsideTheCallbackAreEachReportedOnce) {
   Frame();
   tractor->GetNode().SetPosition(glm::vec3(0));
   Frames(5);
-  // Overlaps that begin in the same step come in no promised order.
-  EXPECT_THAT(Take(), UnorderedElementsAre("tractor:TriggerEnter:c0", "tractor:TriggerEnter:c1",
-                                           "tractor:TriggerEnter:c2"));
+  EXPECT_THAT(Take(), ElementsAre("tractor:TriggerEnter:c0", "tractor:TriggerEnter:c1", "tractor:TriggerEnter:c2"));
 
   // Switched back on under the still sensor: a new overlap, found without anything moving.
   Scene::Find("c1")->GetComponent<BoxCollider>()->SetEnabled(true);
   l->Reaction = nullptr;
   Frames(2);
   EXPECT_THAT(Take(), ElementsAre("tractor:TriggerEnter:c1", "tractor:TriggerStay:c1"));
+}
+
+// Overlaps that begin in the same step are reported in the order their colliders joined the
+// world, whatever their places: play must not hang on how the broadphase happens to find them.
+TEST_F(Triggers, OverlapsBeginningInOneStepComeInTheOrderTheCollidersJoined) {
+  // A ring of blocks around the sensor's landing spot, made in an order unrelated to their places.
+  const int order[] = {5, 2, 7, 0, 3, 6, 1, 4};
+  std::vector<std::string> expected;
+  for (int k : order) {
+    const float a = 0.785398f * static_cast<float>(k);
+    const std::string name = "c" + std::to_string(k);
+    Box(name, glm::vec3(0.3f * std::cos(a), 0, 0.3f * std::sin(a)), glm::vec3(0.1f), false, nullptr, "Chunk");
+    expected.push_back("tractor:TriggerEnter:" + name);
+  }
+  SceneObject* tractor = Scene::CreateObject("tractor");
+  tractor->GetNode().SetPosition(glm::vec3(0, 0, -3));
+  tractor->AddComponent<RigidBody>()->SetKinematic(true);
+  tractor->AddComponent<Listener>();
+  Box("scoop", glm::vec3(0), glm::vec3(1), true, &tractor->GetNode(), "Sensor");
+  Frame();
+  tractor->GetNode().SetPosition(glm::vec3(0));
+  Frame();
+  EXPECT_EQ(Take(), expected);
 }
 
 // The ball's listener acts on the gate inside the gate's first callback: the gate hears

@@ -157,6 +157,33 @@ TEST_F(Triggers, OverlapsBeginningInOneStepComeInTheOrderTheCollidersJoined) {
   EXPECT_EQ(Take(), expected);
 }
 
+// A block moved back up from below step by step, as a field's block grows back, under a
+// still sensor: the overlap begins at the step its box really reaches the sensor, and a ray
+// finds it where it is on its way, not where it started.
+TEST_F(Triggers, BlockRisingStepByStepIsMetWhereItIsNow) {
+  SceneObject* tractor = Scene::CreateObject("tractor");
+  tractor->AddComponent<RigidBody>()->SetKinematic(true);
+  tractor->AddComponent<Listener>();
+  Box("scoop", glm::vec3(0, 0.5f, 0), glm::vec3(1), true, &tractor->GetNode(), "Sensor");  // bottom at 0
+  SceneObject* block = Box("block", glm::vec3(2, 0, 0), glm::vec3(0.2f), false, nullptr, "Chunk");
+  Frame();
+  block->GetNode().SetPosition(glm::vec3(0, -2.4f, 0));  // taken and put back below
+  const std::uint32_t chunks = Physics::LayerMask("Chunk");
+  int enteredAt = -1;
+  for (int i = 0; i <= 24; ++i) {
+    const float y = -2.4f + 0.1f * static_cast<float>(i);  // top at y + 0.1
+    block->GetNode().SetPosition(glm::vec3(0, y, 0));
+    auto hit = Physics::Raycast(glm::vec3(0, -5, 0), glm::vec3(0, 1, 0), 10.0f, chunks);
+    ASSERT_TRUE(hit) << "step " << i;
+    EXPECT_NEAR(hit->Point.y, y - 0.1f, 0.02f) << "step " << i;  // small boxes are hit a margin early
+    Frame();
+    for (const auto& e : Take())
+      if (e == "tractor:TriggerEnter:block" && enteredAt < 0) enteredAt = i;
+  }
+  // Its top passes the sensor's bottom (y = 0) between y = -0.1 and y = 0.
+  EXPECT_EQ(enteredAt, 24);
+}
+
 // The ball's listener acts on the gate inside the gate's first callback: the gate hears
 // nothing of it, and nothing more comes of the pair.
 TEST_F(Triggers, ColliderSwitchedOffOrDestroyedInsideACallbackEndsItsOverlapSilently) {

@@ -5,6 +5,7 @@
 #include "interface/GameInInterface.hpp"
 #include "interface/PausePanel.hpp"
 #include "interface/PreGameInterface.hpp"
+#include "interface/ReadOnlyNotice.hpp"
 #include "interface/RestartButton.hpp"
 #include "interface/TutorialHand.hpp"
 #include "interface/TutorialScreen.hpp"
@@ -16,6 +17,7 @@ namespace qr {
 void RegisterInterfaceComponents() {
   ComponentRegistry::Register<BlackScreen>();
   ComponentRegistry::Register<FullMessage>();
+  ComponentRegistry::Register<ReadOnlyNotice>();
   ComponentRegistry::Register<RestartButton>();
   ComponentRegistry::Register<GameInInterface>();
   ComponentRegistry::Register<TutorialHand>();

@@ -13,6 +13,11 @@ void Announce(const GameSettings& s) {
 }
 
 void KeepBrokenFile(const std::string& path, const std::string& why) {
+  if (FileSystem::DataFolderReadOnly()) {
+    Log::Warning("the settings file " + path + " cannot be used (" + why +
+                 "); another instance owns the data folder, so it stays in place and the default settings are used");
+    return;
+  }
   const std::string copy = SaveMaster::BrokenCopyPath(path);
   if (FileSystem::Rename(path, copy))
     Log::Warning("the settings file " + path + " cannot be used (" + why + "); it was kept as " + copy +
@@ -50,6 +55,11 @@ void SettingsMaster::LoadData() {
 void SettingsMaster::Set(const GameSettings& settings) {
   _settings = settings;
   ComputePath();
+  if (FileSystem::DataFolderReadOnly()) {
+    Log::Debug("settings not saved: another instance owns " + FileSystem::PersistentDataPath());
+    Announce(_settings);
+    return;
+  }
   std::string error;
   if (!FileSystem::WriteTextAtomic(_path, JsonRecords::ToText(_settings), &error))
     Log::Warning("the settings could not be saved to " + _path + ": " + error);

@@ -12,6 +12,7 @@
 #include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
+#include "platform/core/DataFolderLock.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/Log.hpp"
@@ -74,8 +75,20 @@ int RunGame(const GameOptions& options) {
     return 1;
   }
   LevelManager::LaunchModeOverride = options.LevelMode;
-  Analytics::Create(std::make_unique<NdjsonFileSink>(
-      FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
+  // One instance writes the data folder; a second one on the same folder would write over
+  // the first's progress, so it plays without writing (the overlay says so as well).
+  DataFolderLock dataLock;
+  std::string lockError;
+  const DataFolderLock::State lock = dataLock.Acquire(FileSystem::PersistentDataPath(), &lockError);
+  FileSystem::SetDataFolderReadOnly(lock == DataFolderLock::State::HeldElsewhere);
+  if (lock == DataFolderLock::State::HeldElsewhere)
+    Log::Warning("another instance of the game uses the data folder " + FileSystem::PersistentDataPath() +
+                 ": this one plays without saving progress or analytics");
+  else if (lock == DataFolderLock::State::Unavailable)
+    Log::Debug("data folder not locked: " + lockError);
+  if (!FileSystem::DataFolderReadOnly())
+    Analytics::Create(std::make_unique<NdjsonFileSink>(
+        FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
   SceneManager::LoadSceneNow(0);
 
   // A window steps at the display's frame time; headless (or without a display) at a fixed one.

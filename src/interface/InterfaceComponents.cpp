@@ -4,6 +4,7 @@
 #include "interface/FullMessage.hpp"
 #include "interface/GameInInterface.hpp"
 #include "interface/PreGameInterface.hpp"
+#include "interface/ReadOnlyNotice.hpp"
 #include "interface/RestartButton.hpp"
 #include "interface/TutorialHand.hpp"
 #include "interface/TutorialScreen.hpp"
@@ -15,6 +16,7 @@ namespace qr {
 void RegisterInterfaceComponents() {
   ComponentRegistry::Register<BlackScreen>();
   ComponentRegistry::Register<FullMessage>();
+  ComponentRegistry::Register<ReadOnlyNotice>();
   ComponentRegistry::Register<RestartButton>();
   ComponentRegistry::Register<GameInInterface>();
   ComponentRegistry::Register<TutorialHand>();

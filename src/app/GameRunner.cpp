@@ -26,6 +26,8 @@
 #include "platform/ui/UiComponents.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
+#include "progression/SettingsMaster.hpp"
+#include "platform/render/RenderSettings.hpp"
 #include "stone/StoneComponents.hpp"
 #include "tractors/TractorBot.hpp"
 #include "tractors/TractorsComponents.hpp"
@@ -52,6 +54,24 @@ void RegisterAllComponents() {
   RegisterInterfaceComponents();
   RegisterTractorsComponents();
 }
+
+namespace {
+void ApplySettings(const GameSettings& settings) {
+  RenderSettings& render = RenderSettings::Current();
+  render.Shadows = settings.IsHighQuality();
+  render.MaxPixelRatio = settings.IsHighQuality() ? RenderSettings::FullPixelRatio : RenderSettings::LowPixelRatio;
+}
+
+// The player's settings hold for the whole run, from the first scene on.
+void ApplySettingsFromFile() {
+  static bool subscribed = false;
+  if (!subscribed) {
+    SettingsMaster::Changed.Subscribe(&ApplySettings);
+    subscribed = true;
+  }
+  SettingsMaster::LoadData();
+}
+}  // namespace
 
 int RunGame(const GameOptions& options) {
   Log::SetVerbose(options.Verbose);
@@ -89,6 +109,7 @@ int RunGame(const GameOptions& options) {
   if (!FileSystem::DataFolderReadOnly())
     Analytics::Create(std::make_unique<NdjsonFileSink>(
         FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
+  ApplySettingsFromFile();
   SceneManager::LoadSceneNow(0);
 
   // A window steps at the display's frame time; headless (or without a display) at a fixed one.

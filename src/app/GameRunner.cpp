@@ -4,9 +4,12 @@
 
 #include "collectors/CollectorComponents.hpp"
 #include "construction/ConstructionComponents.hpp"
+#include "feedback/FeedbackListener.hpp"
 #include "interface/InterfaceComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
 #include "platform/core/DataFolderLock.hpp"
@@ -116,6 +119,14 @@ int RunGame(const GameOptions& options) {
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
   DisplayLoop loop(display);
+  // A headless run is faster than real time and must not hold the sound card.
+  if (loop.IsWindowed()) {
+    Audio::Open();
+    Vibration::Open();
+  } else {
+    Audio::RunSilent("no window");
+  }
+  FeedbackListener::Install();
   long long frames = 0;
   while (!loop.QuitRequested()) {
     if (options.Frames >= 0 && frames >= options.Frames) break;
@@ -130,7 +141,10 @@ int RunGame(const GameOptions& options) {
     ++frames;
   }
   bool shotWritten = loop.Finish();
+  FeedbackListener::Uninstall();
   Engine::Shutdown();
+  Vibration::Close();
+  Audio::Close();
   Analytics::Destroy();
   return shotWritten ? 0 : 1;
 }

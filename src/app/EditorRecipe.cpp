@@ -83,7 +83,7 @@ class RecipeReader {
 EditorRecipe EditorRecipe::Load(const std::string& path) {
   auto text = FileSystem::ReadText(path);
   if (!text) throw FileError(path, "", "cannot read the recipe");
-  return FromJson(JsonRecords::Parse(*text, path), path);
+  return FromJson(JsonText::Parse(*text, path), path);
 }
 
 EditorRecipe EditorRecipe::FromJson(const json& doc, const std::string& fileName) {

@@ -136,7 +136,7 @@ class JsonRecords {
     JsonReader r(j, nullptr, fileName, "");
     record.Fields(r);
   }
-  // Parses text through JsonText::Parse: errors are FileErrors with the line and column.
+  // Parses text, turning parse errors into FileError with the byte position.
   static nlohmann::json Parse(const std::string& text, const std::string& fileName);
 };
 

@@ -7,6 +7,7 @@
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/JsonArchive.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/ObjectCopier.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/Templates.hpp"
@@ -677,7 +678,7 @@ std::vector<SceneObject*> SceneFile::FromJson(const json& doc, const std::string
 std::vector<SceneObject*> SceneFile::Read(const std::string& path) {
   auto text = FileSystem::ReadText(path);
   if (!text) throw FileError(path, "", "cannot read the file");
-  json doc = JsonRecords::Parse(*text, path);
+  json doc = JsonText::Parse(*text, path);
   return FromJson(doc, path);
 }
 

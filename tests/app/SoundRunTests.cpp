@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ TEST(SoundRun, ABotPlayedLevelOneUnderXvfbWritesSoundWithoutClicks) {
     heard += p > 0.01f;
     peak = std::max(peak, p);
   }
+  std::cout << "sound run: " << static_cast<double>(mono.size()) / Rate << " s written, heard in " << heard << " of "
+            << tenths << " tenths of a second, peak " << peak << "\n";
   EXPECT_GT(heard, tenths / 4) << heard << " of " << tenths << " tenths heard";
   EXPECT_GT(peak, 0.2f);
   EXPECT_LE(peak, 1.0f);

@@ -32,23 +32,24 @@ class DeviceLock {
 
 #ifdef __EMSCRIPTEN__
 // Browsers keep an audio context suspended until the page has been touched: resume SDL's
-// context from inside the first touch, click or key handler.
+// context from inside the first touch, click or key handler. (SDL also asks emscripten's
+// autoResumeAudioContext to; the page must link it, with dynCall, for SDL's audio to open.)
 void ResumeOnFirstGesture() {
   EM_ASM({
     var resume = function() {
-      var sdl = Module['SDL2'];
-      if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running') sdl.audioContext.resume();
+      var sdl = Module["SDL2"];
+      if (sdl && sdl.audioContext && sdl.audioContext.state !== "running") sdl.audioContext.resume();
     };
-    ['touchstart', 'touchend', 'pointerdown', 'mousedown', 'keydown'].forEach(function(name) {
-      window.addEventListener(name, resume, {capture: true, passive: true});
+    "touchstart touchend pointerdown mousedown keydown".split(" ").forEach(function(name) {
+      window.addEventListener(name, resume, true);
     });
   });
 }
 
 bool ContextRunning() {
   return EM_ASM_INT({
-    var sdl = Module['SDL2'];
-    return (sdl && sdl.audioContext && sdl.audioContext.state === 'running') ? 1 : 0;
+    var sdl = Module["SDL2"];
+    return (sdl && sdl.audioContext && sdl.audioContext.state === "running") ? 1 : 0;
   }) != 0;
 }
 #endif

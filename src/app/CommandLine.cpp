@@ -47,6 +47,8 @@ std::string GameUsage() {
          "  --build-list FILE   read the scene build list from FILE\n"
          "  --autoplay          a bot plays: it steers the player's joystick and moves on from\n"
          "                      the finish panel\n"
+         "  --max-pixel-ratio R in a browser: draw at most R canvas pixels per page pixel\n"
+         "                      (default 1; the device's own ratio is the upper end)\n"
          "  --verbose           print the debug log on standard error\n"
          "  --help              show this text\n";
 }
@@ -92,6 +94,10 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
       int mode = 0;
       if (!ParseWholeNumber(v, mode)) r.Error = "--level-mode needs a whole number, got \"" + v + "\"";
       else o.LevelMode = mode;
+    } else if (a == "--max-pixel-ratio") {
+      if (!value(v)) return r;
+      if (!ToFloat(v, o.MaxPixelRatio) || o.MaxPixelRatio < 0.25f || o.MaxPixelRatio > 8.0f)
+        r.Error = "--max-pixel-ratio needs a number from 0.25 to 8, got \"" + v + "\"";
     } else if (a == "--data-dir") {
       if (!value(o.DataDir)) return r;
     } else if (a == "--content") {

@@ -49,7 +49,14 @@ void RegisterAllComponents() {
   RegisterTractorsComponents();
 }
 
-int RunGame(const GameOptions& options) {
+GameSession::GameSession(const GameOptions& options) : _options(options) {}
+
+GameSession::~GameSession() {
+  if (!_finished && _loop) Finish();
+}
+
+bool GameSession::Start() {
+  const GameOptions& options = _options;
   Log::SetVerbose(options.Verbose);
   Application::SetContentDir(options.ContentDir.empty() ? QR_DEFAULT_CONTENT_DIR : options.ContentDir);
   if (!options.DataDir.empty()) FileSystem::SetPersistentDataPath(options.DataDir);
@@ -62,13 +69,13 @@ int RunGame(const GameOptions& options) {
   SceneManager::LoadBuildList(buildList);
   if (SceneManager::SceneCount() == 0) {
     std::fprintf(stderr, "quarry-rally: the build list %s names no scenes\n", buildList.c_str());
-    return 1;
+    return false;
   }
   // Level numbers past the last scene are drawn from scenes 2 and above: that range must exist.
   if (SceneManager::SceneCount() < LevelManager::MinimumSceneCount) {
     std::fprintf(stderr, "quarry-rally: the build list %s names %d scenes; the game needs scene 0 and at least two levels\n",
                  buildList.c_str(), SceneManager::SceneCount());
-    return 1;
+    return false;
   }
   LevelManager::LaunchModeOverride = options.LevelMode;
   Analytics::Create(std::make_unique<NdjsonFileSink>(
@@ -81,24 +88,46 @@ int RunGame(const GameOptions& options) {
   display.Fullscreen = options.Fullscreen;
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
-  DisplayLoop loop(display);
-  long long frames = 0;
-  while (!loop.QuitRequested()) {
-    if (options.Frames >= 0 && frames >= options.Frames) break;
-    if (options.Seconds >= 0.0f && Time::Now() >= options.Seconds) break;
-    if (options.Frames < 0 && options.Seconds < 0.0f && !loop.IsWindowed() && frames >= 600) break;
-    // Every level is a fresh scene: the bot boards each new player tractor before its frame.
-    if (options.Autoplay && !TractorBot::Instance()) TractorBot::AttachToPlayer();
-    float dt = loop.BeginFrame();
-    if (loop.QuitRequested()) break;
-    Engine::Frame(dt);
-    loop.EndFrame();
-    ++frames;
-  }
-  bool shotWritten = loop.Finish();
+  display.MaxPixelRatio = options.MaxPixelRatio;
+  _loop = std::make_unique<DisplayLoop>(display);
+  return true;
+}
+
+bool GameSession::Done() {
+  const GameOptions& options = _options;
+  if (_loop->QuitRequested()) return true;
+  if (options.Frames >= 0 && _frames >= options.Frames) return true;
+  if (options.Seconds >= 0.0f && Time::Now() >= options.Seconds) return true;
+  return options.Frames < 0 && options.Seconds < 0.0f && !_loop->IsWindowed() && _frames >= 600;
+}
+
+bool GameSession::Step() {
+  if (Done()) return false;
+  // Every level is a fresh scene: the bot boards each new player tractor before its frame.
+  if (_options.Autoplay && !TractorBot::Instance()) TractorBot::AttachToPlayer();
+  float dt = _loop->BeginFrame();
+  if (_loop->QuitRequested()) return false;
+  Engine::Frame(dt);
+  _loop->EndFrame();
+  ++_frames;
+  return true;
+}
+
+int GameSession::Finish() {
+  _finished = true;
+  bool shotWritten = _loop->Finish();
   Engine::Shutdown();
   Analytics::Destroy();
+  _loop.reset();
   return shotWritten ? 0 : 1;
+}
+
+int RunGame(const GameOptions& options) {
+  GameSession session(options);
+  if (!session.Start()) return 1;
+  while (session.Step()) {
+  }
+  return session.Finish();
 }
 
 }  // namespace qr

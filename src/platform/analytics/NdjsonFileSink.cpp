@@ -23,6 +23,7 @@ bool NdjsonFileSink::Send(const nlohmann::json& record) {
   const std::string line = record.dump() + "\n";
   _out.write(line.data(), static_cast<std::streamsize>(line.size()));
   _out.flush();
+  FileSystem::Persist();
   return _out.good();
 }
 

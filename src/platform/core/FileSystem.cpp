@@ -9,9 +9,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+// The page's storage glue (web/page-library.js).
+extern "C" void qr_page_persist(void);
+#endif
+
 namespace qr {
 
 namespace fs = std::filesystem;
+
+void FileSystem::Persist() {
+#ifdef __EMSCRIPTEN__
+  qr_page_persist();
+#endif
+}
 
 std::optional<std::string> FileSystem::ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,6 +64,7 @@ bool FileSystem::WriteTextAtomic(const std::string& path, const std::string& tex
     ::unlink(tmp.c_str());
     return fail("cannot replace " + path);
   }
+  Persist();
   return true;
 }
 

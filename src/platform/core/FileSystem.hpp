@@ -12,6 +12,9 @@ class FileSystem {
   // Writes to a temporary file in the same folder, then renames it over path, so a crash
   // leaves the old or the new file, never half of one. Creates missing folders.
   static bool WriteTextAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
+  // Hands what was written to lasting storage: the browser's IndexedDB in the web build (in the
+  // background; a page lost before it ends keeps the last complete copy); nothing natively.
+  static void Persist();
   static bool Exists(const std::string& path);
   static bool Rename(const std::string& from, const std::string& to);
   static bool Remove(const std::string& path);

@@ -12,11 +12,13 @@ struct DisplayOptions {
   bool Fullscreen = false;
   std::string Screenshot;    // PNG to write, or empty
   float ScreenshotAt = -1.0f;  // game seconds; < 0: at the end of the run
+  float MaxPixelRatio = 1.0f;  // browser canvas pixels per page pixel, at most
 };
 
 // What a running program shows: a window drawn every frame (display frame time, vsync), or,
 // headless or without a display, nothing at all unless a screenshot is asked for, which is
-// then drawn off screen through EGL. Installs drawing, the overlay and input in the frame.
+// then drawn off screen through EGL (natively; in a browser the canvas is the window and
+// screenshots come from it). Installs drawing, the overlay and input in the frame.
 class DisplayLoop {
  public:
   explicit DisplayLoop(const DisplayOptions& options);

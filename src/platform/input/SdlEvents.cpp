@@ -45,6 +45,7 @@ SdlRequests SdlEvents::Pump(int windowWidth, int windowHeight, int drawableWidth
       case SDL_QUIT: req.Quit = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) req.Resized = true;
+        if (e.window.event == SDL_WINDOWEVENT_SHOWN) req.Shown = true;
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) req.ToggleFullscreen = true;

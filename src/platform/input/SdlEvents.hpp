@@ -7,6 +7,7 @@ struct SdlRequests {
   bool Quit = false;
   bool ToggleFullscreen = false;  // F11
   bool Resized = false;
+  bool Shown = false;  // the window (the page) came back after being hidden
 };
 
 // Takes every pending SDL event: touches and the mouse go to Input as touch events (in

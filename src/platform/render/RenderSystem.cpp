@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <unordered_map>
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.hpp"
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 

@@ -1,6 +1,8 @@
 // C functions the game calls on its page (linked with --js-library).
 mergeInto(LibraryManager.library, {
-  qr_page_persist__deps: ['$FS'],
+  // autoResumeAudioContext and dynCall: what the EM_ASM code of SDL2 built from its own
+  // sources calls (emscripten's SDL2 port would pull them in).
+  qr_page_persist__deps: ['$FS', '$autoResumeAudioContext', '$dynCall'],
   qr_page_persist: function () {
     Module.qrPage.persist();
   },

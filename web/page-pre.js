@@ -117,7 +117,6 @@
     addRunDependency('qr-storage');
     takeLock(function (owner) {
       page.readOnly = !owner;
-      if (page.readOnly && page.onReadOnly) page.onReadOnly();
       try {
         FS.mkdirTree(storageRoot);
         FS.mount(IDBFS, {}, storageRoot);

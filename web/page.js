@@ -1,10 +1,9 @@
-// The page around the game: WebGL 2 check, loading bar, messages, first-touch audio.
+// The page around the game: WebGL 2 check, loading bar, messages.
 (function () {
   var loading = document.getElementById('loading');
   var barFill = document.getElementById('bar-fill');
   var loadingText = document.getElementById('loading-text');
   var message = document.getElementById('message');
-  var notice = document.getElementById('notice');
   var canvas = document.getElementById('canvas');
 
   function showMessage(text) {
@@ -27,15 +26,6 @@
   });
   document.addEventListener('touchmove', function (e) { e.preventDefault(); }, { passive: false });
 
-  // Browsers start sound only after a touch or a click.
-  function wakeAudio() {
-    var sdl = window.Module && Module.SDL2;
-    if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
-  }
-  ['pointerdown', 'touchend', 'keydown'].forEach(function (type) {
-    document.addEventListener(type, wakeAudio, { capture: true });
-  });
-
   var page = { started: performance.now() };
   window.Module = {
     canvas: canvas,
@@ -51,10 +41,6 @@
   };
   page.onFirstFrame = function () { loading.hidden = true; };
   page.onText = function (text, isError) { if (isError || page.frames === 0) showMessage(text); };
-  page.onReadOnly = function () {
-    notice.textContent = 'The game is open in another tab, which keeps your progress: this tab plays without saving.';
-    notice.hidden = false;
-  };
   window.addEventListener('error', function (e) {
     if (page.frames === 0) showMessage('Quarry Rally could not start: ' + (e.message || e));
   });

@@ -48,7 +48,8 @@ std::string GameUsage() {
          "  --autoplay          a bot plays: it steers the player's joystick and moves on from\n"
          "                      the finish panel\n"
          "  --max-pixel-ratio R in a browser: draw at most R canvas pixels per page pixel\n"
-         "                      (default 1; the device's own ratio is the upper end)\n"
+         "                      (default: what the quality setting says; the device's own ratio\n"
+         "                      is the upper end)\n"
          "  --verbose           print the debug log on standard error\n"
          "  --help              show this text\n";
 }
@@ -96,8 +97,10 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
       else o.LevelMode = mode;
     } else if (a == "--max-pixel-ratio") {
       if (!value(v)) return r;
-      if (!ToFloat(v, o.MaxPixelRatio) || o.MaxPixelRatio < 0.25f || o.MaxPixelRatio > 8.0f)
+      float ratio = 0.0f;
+      if (!ToFloat(v, ratio) || ratio < 0.25f || ratio > 8.0f)
         r.Error = "--max-pixel-ratio needs a number from 0.25 to 8, got \"" + v + "\"";
+      else o.MaxPixelRatio = ratio;
     } else if (a == "--data-dir") {
       if (!value(o.DataDir)) return r;
     } else if (a == "--content") {

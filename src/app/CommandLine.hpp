@@ -24,7 +24,7 @@ struct GameOptions {
   float ScreenshotAt = -1.0f;    // game seconds of the screenshot (-1: the last frame)
   bool Verbose = false;
   bool Autoplay = false;         // a bot steers the player's joystick
-  float MaxPixelRatio = 1.0f;    // browser canvas pixels per page pixel, at most
+  std::optional<float> MaxPixelRatio;  // browser canvas pixels per page pixel, at most (settings' when absent)
 };
 
 struct ParseResult {

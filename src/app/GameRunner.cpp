@@ -1,14 +1,19 @@
 #include "app/GameRunner.hpp"
 
 #include <cstdio>
+#include <optional>
 
 #include "collectors/CollectorComponents.hpp"
 #include "construction/ConstructionComponents.hpp"
+#include "feedback/FeedbackListener.hpp"
 #include "interface/InterfaceComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
+#include "platform/core/DataFolderLock.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/Log.hpp"
@@ -22,6 +27,8 @@
 #include "platform/ui/UiComponents.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
+#include "progression/SettingsMaster.hpp"
+#include "platform/render/RenderSettings.hpp"
 #include "stone/StoneComponents.hpp"
 #include "tractors/TractorBot.hpp"
 #include "tractors/TractorsComponents.hpp"
@@ -48,6 +55,28 @@ void RegisterAllComponents() {
   RegisterInterfaceComponents();
   RegisterTractorsComponents();
 }
+
+namespace {
+// --max-pixel-ratio: for tests and benchmarks, over whatever the settings say.
+std::optional<float> g_pixelRatioOverride;
+
+void ApplySettings(const GameSettings& settings) {
+  RenderSettings& render = RenderSettings::Current();
+  render.Shadows = settings.IsHighQuality();
+  render.MaxPixelRatio = settings.IsHighQuality() ? RenderSettings::FullPixelRatio : RenderSettings::LowPixelRatio;
+  if (g_pixelRatioOverride) render.MaxPixelRatio = *g_pixelRatioOverride;
+}
+
+// The player's settings hold for the whole run, from the first scene on.
+void ApplySettingsFromFile() {
+  static bool subscribed = false;
+  if (!subscribed) {
+    SettingsMaster::Changed.Subscribe(&ApplySettings);
+    subscribed = true;
+  }
+  SettingsMaster::LoadData();
+}
+}  // namespace
 
 GameSession::GameSession(const GameOptions& options) : _options(options) {}
 
@@ -78,8 +107,22 @@ bool GameSession::Start() {
     return false;
   }
   LevelManager::LaunchModeOverride = options.LevelMode;
-  Analytics::Create(std::make_unique<NdjsonFileSink>(
-      FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
+  // One instance writes the data folder; a second one on the same folder would write over
+  // the first's progress, so it plays without writing (the overlay says so as well).
+  _dataLock = std::make_unique<DataFolderLock>();
+  std::string lockError;
+  const DataFolderLock::State lock = _dataLock->Acquire(FileSystem::PersistentDataPath(), &lockError);
+  FileSystem::SetDataFolderReadOnly(lock == DataFolderLock::State::HeldElsewhere);
+  if (lock == DataFolderLock::State::HeldElsewhere)
+    Log::Warning("another instance of the game uses the data folder " + FileSystem::PersistentDataPath() +
+                 ": this one plays without saving progress or analytics");
+  else if (lock == DataFolderLock::State::Unavailable)
+    Log::Debug("data folder not locked: " + lockError);
+  if (!FileSystem::DataFolderReadOnly())
+    Analytics::Create(std::make_unique<NdjsonFileSink>(
+        FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
+  g_pixelRatioOverride = options.MaxPixelRatio;
+  ApplySettingsFromFile();
   SceneManager::LoadSceneNow(0);
 
   // A window steps at the display's frame time; headless (or without a display) at a fixed one.
@@ -88,8 +131,15 @@ bool GameSession::Start() {
   display.Fullscreen = options.Fullscreen;
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
-  display.MaxPixelRatio = options.MaxPixelRatio;
   _loop = std::make_unique<DisplayLoop>(display);
+  // A headless run is faster than real time and must not hold the sound card.
+  if (_loop->IsWindowed()) {
+    Audio::Open();
+    Vibration::Open();
+  } else {
+    Audio::RunSilent("no window");
+  }
+  FeedbackListener::Install();
   return true;
 }
 
@@ -116,9 +166,13 @@ bool GameSession::Step() {
 int GameSession::Finish() {
   _finished = true;
   bool shotWritten = _loop->Finish();
+  FeedbackListener::Uninstall();
   Engine::Shutdown();
+  Vibration::Close();
+  Audio::Close();
   Analytics::Destroy();
   _loop.reset();
+  _dataLock.reset();
   return shotWritten ? 0 : 1;
 }
 

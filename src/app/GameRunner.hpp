@@ -5,6 +5,7 @@
 
 namespace qr {
 
+class DataFolderLock;
 class DisplayLoop;
 
 // One run of the game, cut into frames so that either a native loop or the browser's
@@ -26,6 +27,7 @@ class GameSession {
  private:
   bool Done();
   GameOptions _options;
+  std::unique_ptr<DataFolderLock> _dataLock;  // held for the whole run
   std::unique_ptr<DisplayLoop> _loop;
   long long _frames = 0;
   bool _finished = false;

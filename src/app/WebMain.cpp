@@ -11,7 +11,6 @@
 #include "app/CommandLine.hpp"
 #include "app/GameRunner.hpp"
 #include "interface/TutorialScreen.hpp"
-#include "platform/core/Log.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/SceneObject.hpp"
@@ -20,7 +19,6 @@
 
 // The page's side (web/page-library.js).
 extern "C" {
-int qr_page_read_only(void);
 void qr_page_show_text(const char* text, int isError);
 void qr_page_frame(double milliseconds, int loadedScene);
 void qr_page_finished(int exitCode);
@@ -83,8 +81,6 @@ int main(int argc, char** argv) {
     qr_page_finished(0);
     return 0;
   }
-  if (qr_page_read_only())
-    qr::Log::Warning("another tab of the game owns the save: this one plays without saving");
   // Lives as long as the page: the browser calls Step after main has returned.
   auto* session = new qr::GameSession(parsed.Options);
   try {

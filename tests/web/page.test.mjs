@@ -68,17 +68,16 @@ describe('the page on a phone', () => {
     await page.reload();
     await logHas(page, 'EVENT: STARTED (level_2)');
     assert.equal((await probe(page)).level, 2, 'the reloaded page plays the saved level');
-    assert.equal(await page.isVisible('#notice'), false, 'the first tab owns the save');
+    assert.equal(await page.evaluate(() => Module.qrPage.readOnly), false, 'the first tab owns the save');
 
-    // A second tab of the same browser that resets the progress at its level load: it plays
-    // and reports, says it does not save, and none of what it wrote reaches the stored files.
+    // A second tab of the same browser that resets the progress at its level load: it plays,
+    // says it does not save, and nothing of it reaches the stored files.
     const second = await openPage(context);
     await second.goto(site.url('--level-mode -1'));
     await logHas(second, 'plays without saving');
     await logHas(second, 'EVENT: STARTED (level_');
-    assert.match(await second.textContent('#notice'), /another tab/);
     const starts = (text) => text.split('\n').filter((l) => l.includes('"level_start"')).length;
-    assert.equal(starts(await readData(second, 'analytics.ndjson')), 4, 'the second tab reports to its own copy');
+    assert.equal(starts(await readData(second, 'analytics.ndjson')), 3, 'the second tab reads the stored files');
     await second.waitForTimeout(500);
     await second.close();
 

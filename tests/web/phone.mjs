@@ -20,11 +20,14 @@ export function launchBrowser() {
   });
 }
 
-// A page that records console errors and uncaught exceptions.
+// A page that records console errors, uncaught exceptions and refused GL calls (which the
+// browser logs as warnings).
 export async function openPage(context) {
   const page = await context.newPage();
   page.problems = [];
-  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
+  page.on('console', (m) => {
+    if (m.type() === 'error' || /GL_INVALID|WebGL:/.test(m.text())) page.problems.push(m.text());
+  });
   page.on('pageerror', (e) => page.problems.push(String(e)));
   return page;
 }

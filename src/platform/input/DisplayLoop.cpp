@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Pause.hpp"
 #include "platform/core/Time.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/input/SdlEvents.hpp"
@@ -22,9 +23,10 @@ DisplayLoop::DisplayLoop(const DisplayOptions& options) : _options(options) {
   RenderSystem::Install();
   UiSystem::Install();
   if (!options.Headless) {
+    // Phones deliver the back gesture to the game (it pauses) instead of closing it.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     WindowOptions w;
     w.Fullscreen = options.Fullscreen;
-    w.MaxPixelRatio = options.MaxPixelRatio;
     std::string why;
     _window = Window::Open(w, &why);
     if (!_window) Log::Warning("no window (" + why + "); running off screen at a fixed frame time");
@@ -52,6 +54,8 @@ float DisplayLoop::BeginFrame() {
   SdlRequests req = SdlEvents::Pump(ww, wh, _window->Width(), _window->Height());
   if (req.Quit) _quit = true;
   if (req.ToggleFullscreen) _window->ToggleFullscreen();
+  if (req.PauseKey) Pause::Toggle();
+  if (req.FocusLost) Pause::Request();
   Screen::SetSize(_window->Width(), _window->Height());
   unsigned long long now = SDL_GetPerformanceCounter();
   double dt = static_cast<double>(now - _lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency());

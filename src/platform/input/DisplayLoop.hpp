@@ -12,7 +12,6 @@ struct DisplayOptions {
   bool Fullscreen = false;
   std::string Screenshot;    // PNG to write, or empty
   float ScreenshotAt = -1.0f;  // game seconds; < 0: at the end of the run
-  float MaxPixelRatio = 1.0f;  // browser canvas pixels per page pixel, at most
 };
 
 // What a running program shows: a window drawn every frame (display frame time, vsync), or,

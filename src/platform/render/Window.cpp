@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/render/Gl.hpp"
+#include "platform/render/RenderSettings.hpp"
 #include "platform/render/RenderSystem.hpp"
 #include "platform/render/Screen.hpp"
 
@@ -59,7 +60,6 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     return nullptr;
   }
   SDL_GL_SetSwapInterval(options.Vsync ? 1 : 0);
-  w->_maxPixelRatio = options.MaxPixelRatio;
   w->FitPage();
   _current = w.get();
   if (options.Fullscreen) w->SetFullscreen(true);
@@ -97,7 +97,7 @@ int Window::Height() const {
 void Window::FitPage() {
   double cssW = 0.0, cssH = 0.0;
   emscripten_get_element_css_size(Canvas, &cssW, &cssH);
-  const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 0.25, static_cast<double>(_maxPixelRatio));
+  const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 0.25, static_cast<double>(RenderSettings::Current().MaxPixelRatio));
   const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
   const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
   if (w != Width() || h != Height()) emscripten_set_canvas_element_size(Canvas, w, h);

@@ -11,8 +11,6 @@ struct WindowOptions {
   int Height = 960;
   bool Fullscreen = false;
   bool Vsync = true;
-  // In a browser: the canvas's backing store follows the device's pixel ratio up to this.
-  float MaxPixelRatio = 1.0f;
   std::string Title = "Quarry Rally";
 };
 
@@ -32,8 +30,8 @@ class Window : public GraphicsContext {
   bool IsFullscreen() const { return _fullscreen; }
   void ToggleFullscreen() { SetFullscreen(!_fullscreen); }
   void* SdlWindow() const { return _window; }
-  // In a browser: sizes the canvas's backing store to its page size times the pixel ratio
-  // (capped); nothing natively, where SDL follows the display.
+  // In a browser: sizes the canvas's backing store to its page size times the device's pixel
+  // ratio, capped at RenderSettings::MaxPixelRatio; nothing natively, where SDL follows the display.
   void FitPage();
 
  private:
@@ -42,7 +40,6 @@ class Window : public GraphicsContext {
   void* _context = nullptr;
   bool _es = false;
   bool _fullscreen = false;
-  float _maxPixelRatio = 1.0f;
 };
 
 }  // namespace qr

@@ -61,8 +61,9 @@ describe('the page on a phone', () => {
     const context = await browser.newContext(phone);
     const page = await openPage(context);
     await page.goto(site.url('--autoplay --seed 7'));
-    await logHas(page, 'EVENT: FINISHED (level_1, result: win', 180000);
-    await logHas(page, 'EVENT: STARTED (level_2)', 30000);
+    // Real time drives the game here, so a rival may win a round first: level 2 follows a win.
+    await logHas(page, 'EVENT: STARTED (level_2)', 240000);
+    assert.ok(await page.evaluate(() => Module.qrPage.log.some((l) => l.includes('FINISHED (level_1, result: win'))));
     await page.waitForFunction(() => Module.qrPage.syncIdle(), null, { timeout: 10000 });
 
     await page.reload();

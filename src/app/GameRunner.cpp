@@ -20,6 +20,7 @@
 #include "platform/input/InputComponents.hpp"
 #include "platform/physics/PhysicsComponents.hpp"
 #include "platform/render/RenderComponents.hpp"
+#include "platform/ui/Canvas.hpp"
 #include "platform/ui/UiComponents.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
@@ -107,12 +108,15 @@ int RunGame(const GameOptions& options) {
     Analytics::Create(std::make_unique<NdjsonFileSink>(
         FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
   ApplySettingsFromFile();
+  Canvas::SetSafeArea(options.SafeArea[0], options.SafeArea[1], options.SafeArea[2], options.SafeArea[3]);
   SceneManager::LoadSceneNow(0);
 
   // A window steps at the display's frame time; headless (or without a display) at a fixed one.
   DisplayOptions display;
   display.Headless = options.Headless;
   display.Fullscreen = options.Fullscreen;
+  display.Width = options.Width;
+  display.Height = options.Height;
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
   DisplayLoop loop(display);

@@ -1,5 +1,7 @@
 #include "interface/GameInInterface.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "interface/BlackScreen.hpp"
@@ -10,8 +12,18 @@
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Text.hpp"
 #include "progression/LevelMaster.hpp"
+#include "progression/SdkMaster.hpp"
 
 namespace qr {
+
+namespace {
+// "0:42", "12:05".
+std::string ClockText(int seconds) {
+  seconds = std::max(seconds, 0);
+  const int s = seconds % 60;
+  return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+}
+}  // namespace
 
 void GameInInterface::Awake() {
   _instance = this;
@@ -65,6 +77,14 @@ void GameInInterface::FinishLevel(bool win) {
   if (_finishPanelAnim) _finishPanelAnim->Play(win ? "FinishPanel_win" : "FinishPanel_lose");
   if (_finishedButtonText) _finishedButtonText->SetText(win ? "NEXT" : "RESTART");
   if (_finishedResultText) _finishedResultText->SetText(win ? "FINISHED!" : "FAILED!");
+  _finishSeconds = SdkMaster::LevelDuration();
+  if (_finishedInfoText) _finishedInfoText->SetText("TIME " + ClockText(_finishSeconds));
+}
+
+void GameInInterface::ShowWinner(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (_finishedInfoText) _finishedInfoText->SetText(upper + " WON \xC2\xB7 " + ClockText(_finishSeconds));
 }
 
 void GameInInterface::Restart() {
@@ -95,6 +115,7 @@ void GameInInterface::Fields(FieldVisitor& v) {
   v.Field("_finishedResultText", _finishedResultText);
   v.Field("_finishedButtonText", _finishedButtonText);
   v.Field("_levelNumberText", _levelNumberText);
+  v.Field("_finishedInfoText", _finishedInfoText);
 }
 
 }  // namespace qr

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/core/Behaviour.hpp"
 #include "progression/FinishPanel.hpp"
 
@@ -34,8 +36,12 @@ class GameInInterface : public Behaviour, public FinishPanel {
   void CloseFullnessMessage();
   // Fades the screen clear at the level start, to black at its end; other values do nothing.
   void PlayBlackScreenAnim(BlackScreenReason reason);
-  // Takes the restart button out and shows the finish panel for a won or lost level.
+  // Takes the restart button out and shows the finish panel for a won or lost level, with
+  // the level's time.
   void FinishLevel(bool win) override;
+  // Names the winner on the finish panel beside the level's time (the player's tractor says
+  // who it was once the level has finished).
+  void ShowWinner(const std::string& name);
   // The restart button: fades out and reloads the level. Once the way out is taken, or
   // after the level has finished, later presses do nothing.
   void Restart();
@@ -64,6 +70,8 @@ class GameInInterface : public Behaviour, public FinishPanel {
   Text* _finishedResultText = nullptr;
   Text* _finishedButtonText = nullptr;
   Text* _levelNumberText = nullptr;
+  Text* _finishedInfoText = nullptr;  // who won and the level's time
+  int _finishSeconds = 0;
   bool _leaving = false;
 };
 

@@ -1,12 +1,17 @@
 #include "app/GameRunner.hpp"
 
+#include "app/BuildListCheck.hpp"
+
 #include <cstdio>
 
 #include "collectors/CollectorComponents.hpp"
 #include "construction/ConstructionComponents.hpp"
+#include "feedback/FeedbackListener.hpp"
 #include "interface/InterfaceComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
 #include "platform/core/DataFolderLock.hpp"
@@ -19,6 +24,7 @@
 #include "platform/input/DisplayLoop.hpp"
 #include "platform/input/InputComponents.hpp"
 #include "platform/physics/PhysicsComponents.hpp"
+#include "platform/physics/PhysicsLayers.hpp"
 #include "platform/render/RenderComponents.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/UiComponents.hpp"
@@ -81,17 +87,11 @@ int RunGame(const GameOptions& options) {
   std::string buildList = options.BuildList;
   if (buildList.empty()) buildList = QR_DEFAULT_BUILD_LIST;
   if (buildList.empty() || !FileSystem::Exists(buildList)) buildList = Application::ContentPath("build.json");
+  // Content is checked before anything is played or written: a broken build list or layer
+  // table is refused at start, not when play first reaches it.
   SceneManager::LoadBuildList(buildList);
-  if (SceneManager::SceneCount() == 0) {
-    std::fprintf(stderr, "quarry-rally: the build list %s names no scenes\n", buildList.c_str());
-    return 1;
-  }
-  // Level numbers past the last scene are drawn from scenes 2 and above: that range must exist.
-  if (SceneManager::SceneCount() < LevelManager::MinimumSceneCount) {
-    std::fprintf(stderr, "quarry-rally: the build list %s names %d scenes; the game needs scene 0 and at least two levels\n",
-                 buildList.c_str(), SceneManager::SceneCount());
-    return 1;
-  }
+  BuildListCheck::Run(buildList, SceneManager::BuildList());
+  PhysicsLayers::EnsureLoaded();
   LevelManager::LaunchModeOverride = options.LevelMode;
   // One instance writes the data folder; a second one on the same folder would write over
   // the first's progress, so it plays without writing (the overlay says so as well).
@@ -120,6 +120,14 @@ int RunGame(const GameOptions& options) {
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
   DisplayLoop loop(display);
+  // A headless run is faster than real time and must not hold the sound card.
+  if (loop.IsWindowed()) {
+    Audio::Open();
+    Vibration::Open();
+  } else {
+    Audio::RunSilent("no window");
+  }
+  FeedbackListener::Install();
   long long frames = 0;
   while (!loop.QuitRequested()) {
     if (options.Frames >= 0 && frames >= options.Frames) break;
@@ -134,7 +142,10 @@ int RunGame(const GameOptions& options) {
     ++frames;
   }
   bool shotWritten = loop.Finish();
+  FeedbackListener::Uninstall();
   Engine::Shutdown();
+  Vibration::Close();
+  Audio::Close();
   Analytics::Destroy();
   return shotWritten ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interface/BlackScreen.hpp"
+#include "interface/DropZoneArrow.hpp"
 #include "interface/FullMessage.hpp"
 #include "interface/RestartButton.hpp"
 #include "platform/core/FieldVisitor.hpp"
@@ -46,6 +47,14 @@ void GameInInterface::Start() {
 
 void GameInInterface::OnLevelStarted() {
   if (_restartButton) _restartButton->Open();
+}
+
+void GameInInterface::SetDropZone(const glm::vec3& world) {
+  if (_dropZoneArrow) _dropZoneArrow->SetTarget(world);
+}
+
+void GameInInterface::ClearDropZone() {
+  if (_dropZoneArrow) _dropZoneArrow->ClearTarget();
 }
 
 void GameInInterface::SetFullness(float fullness) {
@@ -116,6 +125,7 @@ void GameInInterface::Fields(FieldVisitor& v) {
   v.Field("_finishedButtonText", _finishedButtonText);
   v.Field("_levelNumberText", _levelNumberText);
   v.Field("_finishedInfoText", _finishedInfoText);
+  v.Field("_dropZoneArrow", _dropZoneArrow);
 }
 
 }  // namespace qr

@@ -1,12 +1,15 @@
 #pragma once
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "platform/core/Behaviour.hpp"
 #include "progression/FinishPanel.hpp"
 
 namespace qr {
 
 class BlackScreen;
+class DropZoneArrow;
 class ClipPlayer;
 class FullMessage;
 class Image;
@@ -49,6 +52,11 @@ class GameInInterface : public Behaviour, public FinishPanel {
   // after a win, the same after a loss). Later presses do nothing.
   void PressFinishedButton();
 
+  // Points the edge arrow at the player's drop zone (world) while it is out of view; the
+  // player's tractor says where it is every frame.
+  void SetDropZone(const glm::vec3& world);
+  void ClearDropZone();
+
   // True once a button has started the way out of the level.
   bool Leaving() const { return _leaving; }
 
@@ -71,6 +79,7 @@ class GameInInterface : public Behaviour, public FinishPanel {
   Text* _finishedButtonText = nullptr;
   Text* _levelNumberText = nullptr;
   Text* _finishedInfoText = nullptr;  // who won and the level's time
+  DropZoneArrow* _dropZoneArrow = nullptr;
   int _finishSeconds = 0;
   bool _leaving = false;
 };

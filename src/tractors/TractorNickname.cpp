@@ -56,6 +56,10 @@ bool TractorNickname::KeepOnScreen() {
   glm::vec2 lo, hi;
   if (!_cloudImage->Rect().DrawnScreenRect(*_camera, lo, hi)) return false;
   const glm::vec2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
+  // A tractor out of view takes its label along rather than leave it pinned to the edge.
+  const glm::vec3 tractor = _camera->WorldToScreenPoint(GetNode().Position());
+  if (tractor.z <= 0.0f || tractor.x < 0.0f || tractor.x > screen.x || tractor.y < 0.0f || tractor.y > screen.y)
+    return false;
   glm::vec2 shift(0.0f);  // pixels
   if (hi.x - lo.x <= screen.x) shift.x = lo.x < 0.0f ? -lo.x : std::min(0.0f, screen.x - hi.x);
   if (hi.y - lo.y <= screen.y) shift.y = lo.y < 0.0f ? -lo.y : std::min(0.0f, screen.y - hi.y);

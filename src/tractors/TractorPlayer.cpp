@@ -10,6 +10,7 @@
 #include "platform/render/ParticleEffect.hpp"
 #include "progression/LevelMaster.hpp"
 #include "tractors/Cargo.hpp"
+#include "tractors/TractorMover.hpp"
 #include "tractors/TractorNickname.hpp"
 
 namespace qr {
@@ -53,8 +54,14 @@ void TractorPlayer::CalledCustomUpdate() {
     }
     if (_gameInInterface && MaxChunksCapacity() > 0)
       _gameInInterface->SetFullness(static_cast<float>(_collectedChunks) / static_cast<float>(MaxChunksCapacity()));
+    if (_gameInInterface) {
+      ChunksCollector* own = _mover ? _mover->CurrentCollector() : nullptr;
+      if (own) _gameInInterface->SetDropZone(own->DropPos());
+      else _gameInInterface->ClearDropZone();
+    }
     return;
   }
+  if (_gameInInterface) _gameInInterface->ClearDropZone();
   if (!_cam || !_finishedCamPivot) return;
   const float dt = Time::DeltaTime();
   _cam->SetPosition(MathUtil::Lerp(_cam->Position(), _finishedCamPivot->Position(), FinishCamMoveEasing * dt));

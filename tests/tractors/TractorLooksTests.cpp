@@ -170,9 +170,9 @@ TEST_F(NicknameTest, ALabelByTheScreensEdgeSlidesInsideAndBackOverItsTractorLate
   label.Object()->AddComponent<Canvas>()->WorldSpace = true;
   n->Init(1);
   Camera* cam = Camera::Main();
-  for (float x : {-6.0f, 6.0f}) {
+  for (float x : {-3.0f, 3.0f}) {
     SCOPED_TRACE(x);
-    n->GetNode().SetPosition({x, 0, 0});  // half the label off the side
+    n->GetNode().SetPosition({x, 0, 0});  // the tractor by the side, its label partly off it
     n->CustomUpdate();
     glm::vec2 lo, hi;
     ASSERT_TRUE(cloud->Rect().DrawnScreenRect(*cam, lo, hi));
@@ -181,6 +181,10 @@ TEST_F(NicknameTest, ALabelByTheScreensEdgeSlidesInsideAndBackOverItsTractorLate
     EXPECT_TRUE(lo.x < 54.0f || hi.x > 486.0f) << "still by the edge: " << lo.x << " .. " << hi.x;
   }
   n->GetNode().SetPosition({0, 0, 0});
+  n->CustomUpdate();
+  EXPECT_EQ(label.LocalPosition(), glm::vec3(0, 2, 0));
+  // A tractor out of view keeps its label over it.
+  n->GetNode().SetPosition({-8, 0, 0});
   n->CustomUpdate();
   EXPECT_EQ(label.LocalPosition(), glm::vec3(0, 2, 0));
 }

@@ -104,7 +104,7 @@ int RunGame(const GameOptions& options) {
     if (options.Autoplay && !TractorBot::Instance()) TractorBot::AttachToPlayer();
     float dt = loop.BeginFrame();
     if (loop.QuitRequested()) break;
-    Engine::Frame(dt);
+    Engine::Frame(dt, loop.RealFrameSeconds());
     loop.EndFrame();
     ++frames;
   }

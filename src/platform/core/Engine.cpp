@@ -35,8 +35,9 @@ void Engine::RunHooks(FrameStage stage) {
 
 void Engine::SetFixedDeltaTime(float seconds) { Time::_fixedDeltaTime = seconds; }
 
-void Engine::Frame(float deltaTime) {
+void Engine::Frame(float deltaTime, float realSeconds) {
   Time::_deltaTime = deltaTime;
+  Time::_realDeltaTime = realSeconds;
   Time::_time += deltaTime;
   ++Time::_frameCount;
 

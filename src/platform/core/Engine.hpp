@@ -23,8 +23,10 @@ class Engine {
   // True while the hook is installed (ClearHooks removes every hook).
   static bool HasHook(HookId id);
 
-  // Runs one frame of deltaTime game seconds.
-  static void Frame(float deltaTime);
+  // Runs one frame of deltaTime game seconds. realSeconds is what the frame really took, as
+  // the display measured it before the game step's clamp; figures about the frame rate read it.
+  static void Frame(float deltaTime, float realSeconds);
+  static void Frame(float deltaTime) { Frame(deltaTime, deltaTime); }
   // Runs frames of a fixed time.
   static void RunFrames(int count, float deltaTime);
 

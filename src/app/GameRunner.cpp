@@ -72,6 +72,7 @@ int RunGame(const GameOptions& options) {
     return 1;
   }
   LevelManager::LaunchModeOverride = options.LevelMode;
+  TractorBot::Idle = options.IdlePlayer && !options.Autoplay;
   // One instance writes the data folder; a second one on the same folder would write over
   // the first's progress, so it plays without writing (the overlay says so as well).
   DataFolderLock dataLock;
@@ -101,7 +102,7 @@ int RunGame(const GameOptions& options) {
     if (options.Seconds >= 0.0f && Time::Now() >= options.Seconds) break;
     if (options.Frames < 0 && options.Seconds < 0.0f && !loop.IsWindowed() && frames >= 600) break;
     // Every level is a fresh scene: the bot boards each new player tractor before its frame.
-    if (options.Autoplay && !TractorBot::Instance()) TractorBot::AttachToPlayer();
+    if ((options.Autoplay || options.IdlePlayer) && !TractorBot::Instance()) TractorBot::AttachToPlayer();
     float dt = loop.BeginFrame();
     if (loop.QuitRequested()) break;
     Engine::Frame(dt, loop.RealFrameSeconds());

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   // The killed child before it must have let go of the folder.
   if (lock.Acquire(argv[1]) != qr::DataFolderLock::State::Owned) return 3;
   qr::SaveMaster::LoadData();
+  // Ready: the kill test's random wait starts now, whatever the start-up cost (sanitizers).
+  std::fputc('r', stdout);
+  std::fflush(stdout);
   for (;;) {
     ++qr::SaveMaster::SaveFile().CurrentLevel;
     qr::SaveMaster::SaveData();

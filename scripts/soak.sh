@@ -42,26 +42,29 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 failed=0
 
 reports() { grep -cE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$1" || true; }
-rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo "-"; }
+# Resident memory of a process in MB: now (VmRSS) or its peak (VmHWM).
+mem_mb() { awk -v k="$2:" '$1 == k { printf "%.1f", $2 / 1024; found = 1 } END { if (!found) print "-" }' "/proc/$1/status" 2>/dev/null || echo "-"; }
 
 # Runs one phase of play in the background and samples it until it ends.
 play() {
   local name=$1; shift
   local out=$work/$name.out err=$work/$name.err
-  local start=$SECONDS first_rss="" rss="" levels=0
+  local start=$SECONDS first_rss="" last_rss="" peak="" rss="" levels=0
   "$game" --headless --data-dir "$work/data" --seed "$seed" "$@" >"$out" 2>"$err" &
   local pid=$!
   echo "soak: $name: $game --headless --data-dir DIR --seed $seed $*"
-  printf '%8s %8s %6s %6s %10s %9s\n' "wall s" "levels" "won" "lost" "sanitizer" "RSS MB"
+  printf '%8s %8s %6s %6s %10s %9s %9s\n' "wall s" "levels" "won" "lost" "sanitizer" "RSS MB" "peak MB"
   while kill -0 "$pid" 2>/dev/null; do
     sleep "$interval"
-    rss=$(rss_mb "$pid")
+    rss=$(mem_mb "$pid" VmRSS)
     [ "$rss" = "-" ] && break
+    peak=$(mem_mb "$pid" VmHWM)
     [ -z "$first_rss" ] && first_rss=$rss
     last_rss=$rss
     levels=$(grep -c '^EVENT: FINISHED' "$out" || true)
-    printf '%8d %8d %6d %6d %10d %9s\n' $((SECONDS - start)) "$levels" \
-      "$(grep -c 'result: win' "$out" || true)" "$(grep -c 'result: lose' "$out" || true)" "$(reports "$err")" "$rss"
+    printf '%8d %8d %6d %6d %10d %9s %9s\n' $((SECONDS - start)) "$levels" \
+      "$(grep -c 'result: win' "$out" || true)" "$(grep -c 'result: lose' "$out" || true)" "$(reports "$err")" \
+      "$rss" "$peak"
   done
   local code=0
   wait "$pid" || code=$?
@@ -70,14 +73,14 @@ play() {
   found=$(reports "$err")
   echo "soak: $name: $levels levels ($(grep -c 'result: win' "$out" || true) won), last level" \
     "$(grep -o 'level_[0-9]*' "$out" | tail -1), exit code $code, sanitizer reports $found," \
-    "resident memory ${first_rss:-?} MB at the first sample, ${last_rss:-?} MB at the last, $((SECONDS - start)) s"
+    "resident memory ${first_rss:-?} MB at the first sample, ${last_rss:-?} MB at the last (peak ${peak:-?} MB)," \
+    "$((SECONDS - start)) s"
   if [ "$found" != 0 ] || [ "$code" != 0 ]; then
     failed=1
     grep -E -A20 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$err" | head -60 || true
   fi
 }
 
-last_rss=""
 play bot --autoplay --seconds "$bot_seconds" --frames 1000000000
 # Nobody steers from where the bot left the progress: the same level again and again.
 play idle --idle-player --seconds "$idle_seconds" --frames 1000000000

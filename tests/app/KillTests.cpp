@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -34,6 +33,15 @@ int Count(const fs::path& folder, const std::string& prefix) {
   return n;
 }
 
+// The count of a save file exactly as the game writes it, or -1 for anything else.
+long SavedCount(const std::string& text) {
+  const std::string head = "{\"CurrentLevel\":";
+  if (text.size() <= head.size() + 1 || text.compare(0, head.size(), head) != 0 || text.back() != '}') return -1;
+  const std::string digits = text.substr(head.size(), text.size() - head.size() - 1);
+  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stol(digits);
+}
+
 TEST(KillTest, AKillDuringSavesLeavesTheOldOrTheNewProgressAndTheGamePlaysOn) {
   const int kills = std::getenv("QR_KILLS") ? std::atoi(std::getenv("QR_KILLS")) : 300;
   const fs::path dir = fs::temp_directory_path() / ("qr-kill-" + std::to_string(::getpid()));
@@ -41,7 +49,6 @@ TEST(KillTest, AKillDuringSavesLeavesTheOldOrTheNewProgressAndTheGamePlaysOn) {
   fs::remove_all(dir);
   fs::create_directories(data);
   const fs::path save = data / "Save.json";
-  const std::regex record(R"(\{"CurrentLevel":(\d+)\})");
 
   std::mt19937 random(20261224);
   // Up to a few saves long: each save syncs the disk twice, a few milliseconds here.
@@ -79,13 +86,12 @@ TEST(KillTest, AKillDuringSavesLeavesTheOldOrTheNewProgressAndTheGamePlaysOn) {
       EXPECT_EQ(last, -1) << "the file went away after kill " << i;
       continue;
     }
-    std::smatch m;
-    if (!std::regex_match(*text, m, record)) {
+    const long level = SavedCount(*text);
+    if (level < 0) {
       ++broken;
       ADD_FAILURE() << "kill " << i << " left " << *text;
       continue;
     }
-    const long level = std::stol(m[1]);
     EXPECT_GE(level, last) << "kill " << i << " took progress back";
     last = level;
   }

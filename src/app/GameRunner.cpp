@@ -4,9 +4,12 @@
 
 #include "collectors/CollectorComponents.hpp"
 #include "construction/ConstructionComponents.hpp"
+#include "feedback/FeedbackListener.hpp"
 #include "interface/InterfaceComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
 #include "platform/core/DataFolderLock.hpp"
@@ -23,6 +26,8 @@
 #include "platform/ui/UiComponents.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
+#include "progression/SettingsMaster.hpp"
+#include "platform/render/RenderSettings.hpp"
 #include "stone/StoneComponents.hpp"
 #include "tractors/TractorBot.hpp"
 #include "tractors/TractorsComponents.hpp"
@@ -49,6 +54,24 @@ void RegisterAllComponents() {
   RegisterInterfaceComponents();
   RegisterTractorsComponents();
 }
+
+namespace {
+void ApplySettings(const GameSettings& settings) {
+  RenderSettings& render = RenderSettings::Current();
+  render.Shadows = settings.IsHighQuality();
+  render.MaxPixelRatio = settings.IsHighQuality() ? RenderSettings::FullPixelRatio : RenderSettings::LowPixelRatio;
+}
+
+// The player's settings hold for the whole run, from the first scene on.
+void ApplySettingsFromFile() {
+  static bool subscribed = false;
+  if (!subscribed) {
+    SettingsMaster::Changed.Subscribe(&ApplySettings);
+    subscribed = true;
+  }
+  SettingsMaster::LoadData();
+}
+}  // namespace
 
 int RunGame(const GameOptions& options) {
   Log::SetVerbose(options.Verbose);
@@ -87,6 +110,7 @@ int RunGame(const GameOptions& options) {
   if (!FileSystem::DataFolderReadOnly())
     Analytics::Create(std::make_unique<NdjsonFileSink>(
         FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
+  ApplySettingsFromFile();
   SceneManager::LoadSceneNow(0);
 
   // A window steps at the display's frame time; headless (or without a display) at a fixed one.
@@ -96,6 +120,14 @@ int RunGame(const GameOptions& options) {
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
   DisplayLoop loop(display);
+  // A headless run is faster than real time and must not hold the sound card.
+  if (loop.IsWindowed()) {
+    Audio::Open();
+    Vibration::Open();
+  } else {
+    Audio::RunSilent("no window");
+  }
+  FeedbackListener::Install();
   long long frames = 0;
   while (!loop.QuitRequested()) {
     if (options.Frames >= 0 && frames >= options.Frames) break;
@@ -110,7 +142,10 @@ int RunGame(const GameOptions& options) {
     ++frames;
   }
   bool shotWritten = loop.Finish();
+  FeedbackListener::Uninstall();
   Engine::Shutdown();
+  Vibration::Close();
+  Audio::Close();
   Analytics::Destroy();
   return shotWritten ? 0 : 1;
 }

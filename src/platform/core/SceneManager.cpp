@@ -6,6 +6,7 @@
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/JsonArchive.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/SceneDocuments.hpp"
 #include "platform/core/SceneFile.hpp"
 #include "platform/core/Time.hpp"
 
@@ -41,9 +42,13 @@ void SceneManager::LoadSceneNow(int buildIndex) {
 
 void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
   _pending = -1;
-  // Read first: a broken file leaves the current scene as it was.
-  std::vector<SceneObject*> roots = SceneFile::Read(path);
+  // Read and check first: a file that cannot be read, is not JSON or names unknown classes or
+  // templates leaves the current scene as it was. The old scene goes before the new one is
+  // built, so that the two never take memory together.
+  std::shared_ptr<const nlohmann::json> doc = SceneDocuments::Get(path);
+  SceneDocuments::Check(*doc, path);
   Scene::Clear(true);
+  std::vector<SceneObject*> roots = SceneFile::FromJson(*doc, path);
   _active = buildIndex;
   Time::_levelLoadTime = Time::_time;
   for (SceneObject* r : roots) Scene::AddToScene(r, nullptr, false);

@@ -12,6 +12,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/HostileDisk.hpp"
+#include "platform/core/Pause.hpp"
 
 namespace qr::test {
 namespace {
@@ -164,6 +165,12 @@ TEST_F(AnalyticsTest, FrameRatesMeasureWhatTheFrameReallyTookNotTheGameStep) {
   // A device that stalls: the game steps at most 0.1 s, but the frames took half a second.
   _sdk->ReportLevelStart("level_1", true, "", "");
   for (int i = 0; i < 20; ++i) Engine::Frame(0.1f, 0.5f);
+  // Paused, nothing is played: those frames do not count, however long they take.
+  const auto listener = Pause::Changed.Subscribe([](bool) {});
+  ASSERT_TRUE(Pause::Request());
+  for (int i = 0; i < 20; ++i) Engine::Frame(0.1f, 3.0f);
+  Pause::Resume();
+  Pause::Changed.Unsubscribe(listener);
   _sdk->ReportLevelEnd("level_1", "lose", 2, "", "", "");
   const json& params = _service->Received.back()["params"];
   EXPECT_DOUBLE_EQ(params["fps_avg"].get<double>(), 2.0);

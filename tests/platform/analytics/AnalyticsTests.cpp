@@ -162,9 +162,11 @@ TEST_F(AnalyticsTest, ANewStartDropsTheFramesOfTheUnfinishedLevel) {
 }
 
 TEST_F(AnalyticsTest, FrameRatesMeasureWhatTheFrameReallyTookNotTheGameStep) {
-  // A device that stalls: the game steps at most 0.1 s, but the frames took half a second.
+  // A device that stalls: the game steps at most 0.1 s, but the frames took half a second
+  // and a quarter.
   _sdk->ReportLevelStart("level_1", true, "", "");
-  for (int i = 0; i < 20; ++i) Engine::Frame(0.1f, 0.5f);
+  for (int i = 0; i < 10; ++i) Engine::Frame(0.1f, 0.5f);
+  for (int i = 0; i < 10; ++i) Engine::Frame(0.1f, 0.25f);
   // Paused, nothing is played: those frames do not count, however long they take.
   const auto listener = Pause::Changed.Subscribe([](bool) {});
   ASSERT_TRUE(Pause::Request());
@@ -173,7 +175,7 @@ TEST_F(AnalyticsTest, FrameRatesMeasureWhatTheFrameReallyTookNotTheGameStep) {
   Pause::Changed.Unsubscribe(listener);
   _sdk->ReportLevelEnd("level_1", "lose", 2, "", "", "");
   const json& params = _service->Received.back()["params"];
-  EXPECT_DOUBLE_EQ(params["fps_avg"].get<double>(), 2.0);
+  EXPECT_DOUBLE_EQ(params["fps_avg"].get<double>(), 2.7);  // 20 frames in 7.5 s
   EXPECT_DOUBLE_EQ(params["fps_perc_1"].get<double>(), 2.0);
 }
 

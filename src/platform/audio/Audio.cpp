@@ -46,6 +46,15 @@ void ResumeOnFirstGesture() {
   });
 }
 
+// SDL's Web Audio backend calls these two library functions of emscripten's, which the page
+// links only when asked (-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall);
+// without them opening the device would throw.
+bool PageHasAudioGlue() {
+  return EM_ASM_INT({
+    return (typeof autoResumeAudioContext === "function" && typeof dynCall === "function") ? 1 : 0;
+  }) != 0;
+}
+
 bool ContextRunning() {
   return EM_ASM_INT({
     var sdl = Module["SDL2"];
@@ -68,6 +77,12 @@ void Audio::RunSilent(const std::string& why) {
 
 bool Audio::Open() {
   Close();
+#ifdef __EMSCRIPTEN__
+  if (!PageHasAudioGlue()) {
+    SaySilent("the page lacks emscripten's autoResumeAudioContext and dynCall");
+    return false;
+  }
+#endif
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       SaySilent(std::string("no audio (") + SDL_GetError() + ")");

@@ -4,11 +4,15 @@
 
 #include "collectors/CollectorComponents.hpp"
 #include "construction/ConstructionComponents.hpp"
+#include "feedback/FeedbackListener.hpp"
 #include "interface/InterfaceComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
+#include "platform/core/DataFolderLock.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/Log.hpp"
@@ -22,6 +26,8 @@
 #include "platform/ui/UiComponents.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
+#include "progression/SettingsMaster.hpp"
+#include "platform/render/RenderSettings.hpp"
 #include "stone/StoneComponents.hpp"
 #include "tractors/TractorBot.hpp"
 #include "tractors/TractorsComponents.hpp"
@@ -49,6 +55,24 @@ void RegisterAllComponents() {
   RegisterTractorsComponents();
 }
 
+namespace {
+void ApplySettings(const GameSettings& settings) {
+  RenderSettings& render = RenderSettings::Current();
+  render.Shadows = settings.IsHighQuality();
+  render.MaxPixelRatio = settings.IsHighQuality() ? RenderSettings::FullPixelRatio : RenderSettings::LowPixelRatio;
+}
+
+// The player's settings hold for the whole run, from the first scene on.
+void ApplySettingsFromFile() {
+  static bool subscribed = false;
+  if (!subscribed) {
+    SettingsMaster::Changed.Subscribe(&ApplySettings);
+    subscribed = true;
+  }
+  SettingsMaster::LoadData();
+}
+}  // namespace
+
 int RunGame(const GameOptions& options) {
   Log::SetVerbose(options.Verbose);
   Application::SetContentDir(options.ContentDir.empty() ? QR_DEFAULT_CONTENT_DIR : options.ContentDir);
@@ -71,8 +95,21 @@ int RunGame(const GameOptions& options) {
     return 1;
   }
   LevelManager::LaunchModeOverride = options.LevelMode;
-  Analytics::Create(std::make_unique<NdjsonFileSink>(
-      FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
+  // One instance writes the data folder; a second one on the same folder would write over
+  // the first's progress, so it plays without writing (the overlay says so as well).
+  DataFolderLock dataLock;
+  std::string lockError;
+  const DataFolderLock::State lock = dataLock.Acquire(FileSystem::PersistentDataPath(), &lockError);
+  FileSystem::SetDataFolderReadOnly(lock == DataFolderLock::State::HeldElsewhere);
+  if (lock == DataFolderLock::State::HeldElsewhere)
+    Log::Warning("another instance of the game uses the data folder " + FileSystem::PersistentDataPath() +
+                 ": this one plays without saving progress or analytics");
+  else if (lock == DataFolderLock::State::Unavailable)
+    Log::Debug("data folder not locked: " + lockError);
+  if (!FileSystem::DataFolderReadOnly())
+    Analytics::Create(std::make_unique<NdjsonFileSink>(
+        FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
+  ApplySettingsFromFile();
   SceneManager::LoadSceneNow(0);
 
   // A window steps at the display's frame time; headless (or without a display) at a fixed one.
@@ -82,6 +119,14 @@ int RunGame(const GameOptions& options) {
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
   DisplayLoop loop(display);
+  // A headless run is faster than real time and must not hold the sound card.
+  if (loop.IsWindowed()) {
+    Audio::Open();
+    Vibration::Open();
+  } else {
+    Audio::RunSilent("no window");
+  }
+  FeedbackListener::Install();
   long long frames = 0;
   while (!loop.QuitRequested()) {
     if (options.Frames >= 0 && frames >= options.Frames) break;
@@ -96,7 +141,10 @@ int RunGame(const GameOptions& options) {
     ++frames;
   }
   bool shotWritten = loop.Finish();
+  FeedbackListener::Uninstall();
   Engine::Shutdown();
+  Vibration::Close();
+  Audio::Close();
   Analytics::Destroy();
   return shotWritten ? 0 : 1;
 }

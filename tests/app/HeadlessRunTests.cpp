@@ -2,17 +2,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <set>
 #include <string>
 
 #include <stb_image.h>
+
+#include "app/GameProcess.hpp"
+#include "platform/core/DataFolderLock.hpp"
 
 namespace qr::test {
 namespace {
@@ -21,36 +21,11 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::optional<std::string> Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct RunResult {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Err;
-};
-
 class HeadlessRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    _dir = fs::temp_directory_path() /
-           ("qr-app-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    _dir = fs::temp_directory_path() / ("qr-app-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(_dir);
     fs::create_directories(_dir);
     _data = _dir / "data";
@@ -58,15 +33,7 @@ class HeadlessRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(_dir); }
 
   RunResult Game(const std::string& args) const {
-    const fs::path out = _dir / "stdout.txt", err = _dir / "stderr.txt";
-    const std::string cmd = Quote(QR_GAME_BINARY) + " --headless --frames 5 --data-dir " + Quote(_data.string()) + " " +
-                            args + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-    RunResult r;
-    const int status = std::system(cmd.c_str());
-    r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Out = Read(out).value_or("");
-    r.Err = Read(err).value_or("");
-    return r;
+    return RunGameBinary("--headless --frames 5 --data-dir " + ShellQuote(_data.string()) + " " + args, _dir);
   }
 
   fs::path _dir;
@@ -78,7 +45,7 @@ TEST_F(HeadlessRun, FirstLaunchStartsLevelOneAndReportsIt) {
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_THAT(r.Out, HasSubstr("EVENT: STARTED (level_1)\n"));
   EXPECT_FALSE(fs::exists(_data / "Save.json"));
-  EXPECT_THAT(Read(_data / "analytics.ndjson").value_or(""),
+  EXPECT_THAT(ReadFile(_data / "analytics.ndjson").value_or(""),
               HasSubstr("{\"event\":\"level_start\",\"params\":{\"level_id\":\"level_1\"}}\n"));
 }
 
@@ -97,27 +64,111 @@ TEST_F(HeadlessRun, LaunchModesAndSavedProgressPickTheLevel) {
   };
   for (const Case& c : cases) {
     fs::remove_all(_data);
-    if (c.saveBefore) Write(_data / "Save.json", *c.saveBefore);
+    if (c.saveBefore) WriteFile(_data / "Save.json", *c.saveBefore);
     RunResult r = Game(c.args);
     ASSERT_EQ(r.ExitCode, 0) << c.what << ": " << r.Err;
     EXPECT_THAT(r.Out, HasSubstr(std::string(c.started) + "\n")) << c.what;
-    EXPECT_EQ(Read(_data / "Save.json"), c.saveAfter) << c.what;
+    EXPECT_EQ(ReadFile(_data / "Save.json"), c.saveAfter) << c.what;
   }
 }
 
 TEST_F(HeadlessRun, GarbageSaveFileIsKeptAsideAndPlayStartsAtLevelOne) {
-  Write(_data / "Save.json", "\x01\x02 not json at all {{{");
+  WriteFile(_data / "Save.json", "\x01\x02 not json at all {{{");
   RunResult r = Game("");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_THAT(r.Out, HasSubstr("EVENT: STARTED (level_1)\n"));
   EXPECT_THAT(r.Err, HasSubstr("warning: the save file"));
-  EXPECT_EQ(Read(_data / "Save.json.broken"), std::optional<std::string>("\x01\x02 not json at all {{{"));
+  EXPECT_EQ(ReadFile(_data / "Save.json.broken"), std::optional<std::string>("\x01\x02 not json at all {{{"));
+}
+
+TEST_F(HeadlessRun, HostileSaveFilesAreSetAsideWithOurOwnMessageAndPlayGoesOn) {
+  struct Case {
+    const char* save;
+    const char* args;
+    const char* message;  // after the file's name
+    const char* started;
+  };
+  const Case cases[] = {
+      {"{\"CurrentLevel\":1e309}", "", " at byte 21: a number too large to hold", "EVENT: STARTED (level_1)"},
+      {"{\"CurrentLevel\":10}}", "", " at byte 20: not valid JSON", "EVENT: STARTED (level_1)"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(_data);
+    WriteFile(_data / "Save.json", c.save);
+    RunResult r = Game(c.args);
+    ASSERT_EQ(r.ExitCode, 0) << c.save << ": " << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr(std::string(c.started) + "\n")) << c.save;
+    EXPECT_THAT(r.Err, HasSubstr((_data / "Save.json").string() + c.message)) << c.save;
+    EXPECT_THAT(r.Err, Not(HasSubstr("json.exception"))) << c.save;
+    EXPECT_EQ(ReadFile(_data / "Save.json.broken"), std::optional<std::string>(c.save));
+    EXPECT_FALSE(fs::exists(_data / "Save.json")) << c.save;
+  }
+}
+
+TEST_F(HeadlessRun, LargestCountsPlayTheLastLevelAgainAfterAWin) {
+  struct Case {
+    const char* save;
+    const char* args;
+    const char* played;  // the lines of the run, in order
+    const char* saveAfter;
+  };
+  const Case cases[] = {
+      {"{\"CurrentLevel\":2147483647}", "", "EVENT: STARTED (level_2147483647)\n", "{\"CurrentLevel\":2147483647}"},
+      {"{\"CurrentLevel\":2147483646}", "--autoplay --seconds 60 --frames 100000",
+       "EVENT: STARTED (level_2147483647)\nEVENT: FINISHED (level_2147483647, result: win, duration: ",
+       "{\"CurrentLevel\":2147483646}"},
+      {"{\"CurrentLevel\":0}", "--level-mode 2147483647 --autoplay --seconds 60 --frames 100000",
+       "EVENT: STARTED (level_1)\nEVENT: FINISHED (level_1, result: win, duration: ", "{\"CurrentLevel\":0}"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(_data);
+    WriteFile(_data / "Save.json", c.save);
+    RunResult r = Game(c.args);
+    ASSERT_EQ(r.ExitCode, 0) << c.save << ": " << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr(c.played)) << c.save;
+    // After a win the same level again, and no win writes a count past the last level.
+    std::istringstream lines(r.Out);
+    std::string line, won;
+    while (std::getline(lines, line)) {
+      if (!won.empty()) {
+        EXPECT_EQ(line, "EVENT: STARTED (" + won + ")") << c.save;
+      }
+      won.clear();
+      if (line.find("result: win") != std::string::npos) won = line.substr(17, line.find(',') - 17);
+    }
+    EXPECT_EQ(ReadFile(_data / "Save.json"), std::optional<std::string>(c.saveAfter)) << c.save;
+    EXPECT_THAT(r.Out, Not(HasSubstr("level_-"))) << c.save;
+  }
+}
+
+TEST_F(HeadlessRun, ASecondInstanceOnTheDataFolderPlaysWithoutWritingAndSaysSo) {
+  // The first instance, paused as far as this one can tell: it only holds the folder.
+  fs::create_directories(_data);
+  DataFolderLock first;
+  ASSERT_EQ(first.Acquire(_data.string()), DataFolderLock::State::Owned);
+  WriteFile(_data / "Save.json", "{\"CurrentLevel\":0}");
+  RunResult r = Game("--autoplay --seed 5 --seconds 40 --frames 100000");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_THAT(r.Err, HasSubstr("another instance of the game uses the data folder " + _data.string() +
+                               ": this one plays without saving progress or analytics"));
+  EXPECT_THAT(r.Out, HasSubstr("EVENT: FINISHED (level_1, result: win"));
+  EXPECT_EQ(ReadFile(_data / "Save.json"), std::optional<std::string>("{\"CurrentLevel\":0}"));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(_data)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"Save.json"});
+
+  // Once the first has gone, the next one owns the folder and saves.
+  first.Release();
+  r = Game("--autoplay --seed 5 --seconds 40 --frames 100000");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_THAT(r.Err, Not(HasSubstr("another instance")));
+  EXPECT_EQ(ReadFile(_data / "Save.json"), std::optional<std::string>("{\"CurrentLevel\":1}"));
 }
 
 TEST_F(HeadlessRun, BuildWithoutTwoLevelsIsRefused) {
-  Write(_dir / "build.json", "{\"scenes\": [\"" + std::string(QR_CONTENT_DIR) + "/scenes/boot.json\", \"" +
+  WriteFile(_dir / "build.json", "{\"scenes\": [\"" + std::string(QR_CONTENT_DIR) + "/scenes/boot.json\", \"" +
                                  std::string(QR_CONTENT_DIR) + "/scenes/test_level_1.json\"]}");
-  RunResult r = Game("--build-list " + Quote((_dir / "build.json").string()));
+  RunResult r = Game("--build-list " + ShellQuote((_dir / "build.json").string()));
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_THAT(r.Err, HasSubstr("at least two levels"));
   EXPECT_THAT(r.Out, Not(HasSubstr("EVENT:")));
@@ -125,7 +176,7 @@ TEST_F(HeadlessRun, BuildWithoutTwoLevelsIsRefused) {
 
 TEST_F(HeadlessRun, ScreenshotWithoutAWindowShowsTheLevel) {
   const fs::path shot = _dir / "shot.png";
-  RunResult r = Game("--screenshot " + Quote(shot.string()));
+  RunResult r = Game("--screenshot " + ShellQuote(shot.string()));
   if (r.ExitCode != 0 && r.Err.find("no off-screen GL") != std::string::npos)
     GTEST_SKIP() << "no off-screen GL here: " << r.Err;
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -146,7 +197,7 @@ TEST_F(HeadlessRun, ScreenshotWithoutAWindowShowsTheLevel) {
 }
 
 TEST_F(HeadlessRun, ScreenshotIntoAMissingFolderFailsTheRun) {
-  RunResult r = Game("--screenshot " + Quote((_dir / "no" / "such" / "shot.png").string()));
+  RunResult r = Game("--screenshot " + ShellQuote((_dir / "no" / "such" / "shot.png").string()));
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_THAT(r.Err, HasSubstr("screenshot"));
 }
@@ -161,10 +212,10 @@ TEST_F(HeadlessRun, AutoplayFinishesTheFirstLevelReportsItAndAWinSavesTheNextLev
   ASSERT_NE(finished, std::string::npos) << r.Out;
   const std::string wonLine = "EVENT: FINISHED (level_1, result: win, duration: ";
   const bool won = r.Out.compare(finished, wonLine.size(), wonLine) == 0;
-  const std::string analytics = Read(_data / "analytics.ndjson").value_or("");
+  const std::string analytics = ReadFile(_data / "analytics.ndjson").value_or("");
   EXPECT_THAT(analytics, HasSubstr(std::string("\"level_id\":\"level_1\",\"result\":\"") + (won ? "win" : "lose") + "\""));
   if (won) {
-    EXPECT_EQ(Read(_data / "Save.json"), std::optional<std::string>("{\"CurrentLevel\":1}"));
+    EXPECT_EQ(ReadFile(_data / "Save.json"), std::optional<std::string>("{\"CurrentLevel\":1}"));
     // The bot moves on from the finish panel to the saved next level.
     EXPECT_THAT(r.Out, HasSubstr("EVENT: STARTED (level_2)\n"));
   } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Pause.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/Scheduler.hpp"
@@ -36,6 +37,10 @@ void Engine::RunHooks(FrameStage stage) {
 void Engine::SetFixedDeltaTime(float seconds) { Time::_fixedDeltaTime = seconds; }
 
 void Engine::Frame(float deltaTime) {
+  if (Pause::IsPaused()) {
+    PausedFrame();
+    return;
+  }
   Time::_deltaTime = deltaTime;
   Time::_time += deltaTime;
   ++Time::_frameCount;
@@ -69,6 +74,14 @@ void Engine::Frame(float deltaTime) {
   SceneManager::RunPendingLoad();
 }
 
+void Engine::PausedFrame() {
+  // The clock stands still: nothing that counts game time may see this frame pass.
+  Time::_deltaTime = 0.0f;
+  // Touches still reach the overlay, so the pause panel can be used.
+  RunHooks(FrameStage::Input);
+  RunHooks(FrameStage::Draw);
+}
+
 void Engine::RunFrames(int count, float deltaTime) {
   for (int i = 0; i < count; ++i) Frame(deltaTime);
 }
@@ -78,6 +91,7 @@ void Engine::Shutdown() {
   // Cached templates are objects too; their components may hold engine resources.
   Templates::Clear();
   Scheduler::Reset();
+  Pause::Reset();
   SceneManager::Reset();
   Time::_time = 0.0;
   Time::_levelLoadTime = 0.0;

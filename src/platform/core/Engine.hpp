@@ -23,7 +23,8 @@ class Engine {
   // True while the hook is installed (ClearHooks removes every hook).
   static bool HasHook(HookId id);
 
-  // Runs one frame of deltaTime game seconds.
+  // Runs one frame of deltaTime game seconds; while paused (Pause) only its input and
+  // drawing run and no game time passes.
   static void Frame(float deltaTime);
   // Runs frames of a fixed time.
   static void RunFrames(int count, float deltaTime);
@@ -49,6 +50,7 @@ class Engine {
     std::function<void()> Fn;
   };
   static void RunHooks(FrameStage stage);
+  static void PausedFrame();
   static inline std::vector<Hook> _hooks;
   static inline HookId _nextHook = 0;
   static inline double _accumulator = 0.0;

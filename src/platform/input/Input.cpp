@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.hpp"
+#include "platform/core/Pause.hpp"
 #include "platform/input/Joystick.hpp"
 #include "platform/ui/UiSystem.hpp"
 
@@ -51,13 +52,15 @@ void Input::Dispatch() {
           g_buttonFingers.push_back(e.Finger);
           break;
         }
+        // A paused game steers nothing; only the overlay (the pause panel) takes touches.
+        if (Pause::IsPaused()) break;
         for (Joystick* j : std::vector<Joystick*>(JoystickList()))
           if (j->OnPress(e.Finger, e.Position)) break;
         break;
       case TouchEvent::Phase::Move:
         if (touch == _touches.end()) break;
         touch->Position = e.Position;
-        if (button != g_buttonFingers.end()) break;
+        if (button != g_buttonFingers.end() || Pause::IsPaused()) break;
         for (Joystick* j : std::vector<Joystick*>(JoystickList())) j->OnMove(e.Finger, e.Position);
         break;
       case TouchEvent::Phase::Up:

@@ -244,6 +244,14 @@ long long LevelPlayability::ChunkCount(const EditorRecipe& r) {
 }
 
 void LevelPlayability::CheckRecipe(const EditorRecipe& r, const std::string& file) {
+  const long long field = ChunkCount(r) / std::max(r.PlatformsCount, 1);
+  if (field < MinFieldChunks)
+    throw FileError(file, "/VoxelSize",
+                    "\"VoxelSize\" " + Num(r.VoxelSize) + " with \"StoneSize\" [" + Num(r.StoneSize.x) + ", " +
+                        Num(r.StoneSize.y) + ", " + Num(r.StoneSize.z) + "] leaves " + std::to_string(field) +
+                        " chunks a field; taken stone grows back only once more than " +
+                        std::to_string(StoneGenerator::RespawnBacklog) + " are gone, so a field needs at least " +
+                        std::to_string(MinFieldChunks) + " or a rival robbed of its stone waits for good");
   const long long chunks = ChunkCount(r);
   if (chunks > ChunkBudget)
     throw FileError(file, "/StoneSize",

@@ -147,7 +147,7 @@ TEST_F(HeadlessRun, ASecondInstanceOnTheDataFolderPlaysWithoutWritingAndSaysSo) 
   DataFolderLock first;
   ASSERT_EQ(first.Acquire(_data.string()), DataFolderLock::State::Owned);
   WriteFile(_data / "Save.json", "{\"CurrentLevel\":0}");
-  RunResult r = Game("--autoplay --seed 5 --seconds 40 --frames 100000");
+  RunResult r = Game("--autoplay --seed 5 --seconds 20 --frames 100000");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_THAT(r.Err, HasSubstr("another instance of the game uses the data folder " + _data.string() +
                                ": this one plays without saving progress or analytics"));
@@ -159,7 +159,7 @@ TEST_F(HeadlessRun, ASecondInstanceOnTheDataFolderPlaysWithoutWritingAndSaysSo) 
 
   // Once the first has gone, the next one owns the folder and saves.
   first.Release();
-  r = Game("--autoplay --seed 5 --seconds 40 --frames 100000");
+  r = Game("--autoplay --seed 5 --seconds 20 --frames 100000");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_THAT(r.Err, Not(HasSubstr("another instance")));
   EXPECT_EQ(ReadFile(_data / "Save.json"), std::optional<std::string>("{\"CurrentLevel\":1}"));

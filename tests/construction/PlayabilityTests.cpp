@@ -91,6 +91,8 @@ TEST_F(PlayabilityTest, AnUnplayableRecipeIsRefusedNamingTheSettingAndNothingIsW
        "chunks of type 0 on platform 1, fewer than its statue needs (5000, \"StatueChunks\")"},
       {"a course over the chunk budget", {{"PlatformsCount", 6}, {"StoneSize", {40, 3, 40}}}, "StoneSize",
        "makes 240000 chunks, over the 40000"},
+      {"big stones on fields too small to grow back", {{"VoxelSize", 2}, {"StoneSize", {15, 3, 15}}}, "VoxelSize",
+       "leaves 1444 chunks a field"},
       {"four bridges in a row wider than the ground", {{"TractorsCount", 4}, {"BridgesSpace", 5}, {"StoneSize", {15, 3, 15}},
         {"BrushSizeBounds", {3, 4}}}, "BridgesSpace", "puts the outer bridges' blocks"},
       {"statues wider than the finish ground", {{"TractorsCount", 3}, {"StatueSpace", 6}}, "StatueSpace",

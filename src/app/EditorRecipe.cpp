@@ -12,6 +12,7 @@
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/JsonArchive.hpp"
+#include "platform/core/JsonText.hpp"
 
 namespace qr {
 
@@ -119,7 +120,7 @@ class RecipeReader {
   }
   bool Has(const char* name) const { return _doc.contains(name); }
   [[noreturn]] void Fail(const std::string& name, const std::string& what, const json& got) const {
-    throw FileError(_file, "/" + name, "\"" + name + "\" " + what + ", got " + got.dump());
+    throw FileError(_file, "/" + name, "\"" + name + "\" " + what + ", got " + JsonText::Excerpt(got));
   }
 
  private:
@@ -151,7 +152,7 @@ class RecipeReader {
 EditorRecipe EditorRecipe::Load(const std::string& path) {
   auto text = FileSystem::ReadText(path);
   if (!text) throw FileError(path, "", "cannot read the recipe");
-  json doc = JsonRecords::Parse(*text, path);
+  json doc = JsonText::Parse(*text, path);
   RejectDuplicateKeys(*text, path);
   return FromJson(doc, path);
 }
@@ -161,8 +162,8 @@ void EditorRecipe::RejectDuplicateKeys(const std::string& text, const std::strin
   json::sax_parse(text, &finder);
   if (!finder.Duplicate.empty())
     throw FileError(fileName, finder.Duplicate,
-                    "\"" + finder.Duplicate.substr(finder.Duplicate.rfind('/') + 1) +
-                        "\" is given twice; a recipe names every setting once");
+                    JsonText::Excerpt(json(finder.Duplicate.substr(finder.Duplicate.rfind('/') + 1))) +
+                        " is given twice; a recipe names every setting once");
 }
 
 EditorRecipe EditorRecipe::FromJson(const json& doc, const std::string& fileName) {
@@ -173,7 +174,8 @@ EditorRecipe EditorRecipe::FromJson(const json& doc, const std::string& fileName
       "BrushCountBounds", "RivalCapacity", "BridgeChunks", "StatueChunks"};
   // A misspelt setting would otherwise be dropped without a word.
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (!Known.count(it.key())) throw FileError(fileName, "/" + it.key(), "unknown setting \"" + it.key() + "\"");
+    if (!Known.count(it.key()))
+      throw FileError(fileName, "/" + it.key(), "unknown setting " + JsonText::Excerpt(json(it.key())));
 
   RecipeReader r(doc, fileName);
   EditorRecipe e;

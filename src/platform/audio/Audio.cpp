@@ -32,23 +32,33 @@ class DeviceLock {
 
 #ifdef __EMSCRIPTEN__
 // Browsers keep an audio context suspended until the page has been touched: resume SDL's
-// context from inside the first touch, click or key handler.
+// context from inside the first touch, click or key handler. (SDL also asks emscripten's
+// autoResumeAudioContext to; the page must link it, with dynCall, for SDL's audio to open.)
 void ResumeOnFirstGesture() {
   EM_ASM({
     var resume = function() {
-      var sdl = Module['SDL2'];
-      if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running') sdl.audioContext.resume();
+      var sdl = Module["SDL2"];
+      if (sdl && sdl.audioContext && sdl.audioContext.state !== "running") sdl.audioContext.resume();
     };
-    ['touchstart', 'touchend', 'pointerdown', 'mousedown', 'keydown'].forEach(function(name) {
-      window.addEventListener(name, resume, {capture: true, passive: true});
+    "touchstart touchend pointerdown mousedown keydown".split(" ").forEach(function(name) {
+      window.addEventListener(name, resume, true);
     });
   });
 }
 
+// SDL's Web Audio backend calls these two library functions of emscripten's, which the page
+// links only when asked (-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall);
+// without them opening the device would throw.
+bool PageHasAudioGlue() {
+  return EM_ASM_INT({
+    return (typeof autoResumeAudioContext === "function" && typeof dynCall === "function") ? 1 : 0;
+  }) != 0;
+}
+
 bool ContextRunning() {
   return EM_ASM_INT({
-    var sdl = Module['SDL2'];
-    return (sdl && sdl.audioContext && sdl.audioContext.state === 'running') ? 1 : 0;
+    var sdl = Module["SDL2"];
+    return (sdl && sdl.audioContext && sdl.audioContext.state === "running") ? 1 : 0;
   }) != 0;
 }
 #endif
@@ -67,6 +77,12 @@ void Audio::RunSilent(const std::string& why) {
 
 bool Audio::Open() {
   Close();
+#ifdef __EMSCRIPTEN__
+  if (!PageHasAudioGlue()) {
+    SaySilent("the page lacks emscripten's autoResumeAudioContext and dynCall");
+    return false;
+  }
+#endif
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       SaySilent(std::string("no audio (") + SDL_GetError() + ")");

@@ -92,6 +92,7 @@ int RunGame(const GameOptions& options) {
   BuildListCheck::Run(buildList, SceneManager::BuildList());
   PhysicsLayers::EnsureLoaded();
   LevelManager::LaunchModeOverride = options.LevelMode;
+  TractorBot::Idle = options.IdlePlayer && !options.Autoplay;
   // One instance writes the data folder; a second one on the same folder would write over
   // the first's progress, so it plays without writing (the overlay says so as well).
   DataFolderLock dataLock;
@@ -130,10 +131,10 @@ int RunGame(const GameOptions& options) {
     if (options.Seconds >= 0.0f && Time::Now() >= options.Seconds) break;
     if (options.Frames < 0 && options.Seconds < 0.0f && !loop.IsWindowed() && frames >= 600) break;
     // Every level is a fresh scene: the bot boards each new player tractor before its frame.
-    if (options.Autoplay && !TractorBot::Instance()) TractorBot::AttachToPlayer();
+    if ((options.Autoplay || options.IdlePlayer) && !TractorBot::Instance()) TractorBot::AttachToPlayer();
     float dt = loop.BeginFrame();
     if (loop.QuitRequested()) break;
-    Engine::Frame(dt);
+    Engine::Frame(dt, loop.RealFrameSeconds());
     loop.EndFrame();
     ++frames;
   }

@@ -45,7 +45,7 @@ DisplayLoop::~DisplayLoop() {
 }
 
 float DisplayLoop::BeginFrame() {
-  if (!_window) return Engine::HeadlessFrameTime;
+  if (!_window) return _realFrameSeconds = Engine::HeadlessFrameTime;
   auto* sdl = static_cast<SDL_Window*>(_window->SdlWindow());
   int ww = 0, wh = 0;
   SDL_GetWindowSize(sdl, &ww, &wh);
@@ -58,6 +58,7 @@ float DisplayLoop::BeginFrame() {
   unsigned long long now = SDL_GetPerformanceCounter();
   double dt = static_cast<double>(now - _lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency());
   _lastCounter = now;
+  _realFrameSeconds = static_cast<float>(dt);
   // A stall (window dragged, debugger) must not turn into one huge step.
   return static_cast<float>(std::clamp(dt, 1.0 / 1000.0, 0.1));
 }

@@ -1,5 +1,7 @@
 #include "app/GameRunner.hpp"
 
+#include "app/BuildListCheck.hpp"
+
 #include <cstdio>
 #include <optional>
 
@@ -9,6 +11,8 @@
 #include "interface/InterfaceComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/audio/Vibration.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
@@ -23,7 +27,9 @@
 #include "platform/input/DisplayLoop.hpp"
 #include "platform/input/InputComponents.hpp"
 #include "platform/physics/PhysicsComponents.hpp"
+#include "platform/physics/PhysicsLayers.hpp"
 #include "platform/render/RenderComponents.hpp"
+#include "platform/ui/Canvas.hpp"
 #include "platform/ui/UiComponents.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
@@ -59,13 +65,18 @@ void RegisterAllComponents() {
 namespace {
 // --max-pixel-ratio: for tests and benchmarks, over whatever the settings say.
 std::optional<float> g_pixelRatioOverride;
+}  // namespace
 
 void ApplySettings(const GameSettings& settings) {
   RenderSettings& render = RenderSettings::Current();
   render.Shadows = settings.IsHighQuality();
   render.MaxPixelRatio = settings.IsHighQuality() ? RenderSettings::FullPixelRatio : RenderSettings::LowPixelRatio;
   if (g_pixelRatioOverride) render.MaxPixelRatio = *g_pixelRatioOverride;
+  Audio::SetSoundOn(settings.Sound);
+  Vibration::SetEnabled(settings.Vibration);
 }
+
+namespace {
 
 // The player's settings hold for the whole run, from the first scene on.
 void ApplySettingsFromFile() {
@@ -84,7 +95,7 @@ GameSession::~GameSession() {
   if (!_finished && _loop) Finish();
 }
 
-bool GameSession::Start() {
+void GameSession::Start() {
   const GameOptions& options = _options;
   Log::SetVerbose(options.Verbose);
   Application::SetContentDir(options.ContentDir.empty() ? QR_DEFAULT_CONTENT_DIR : options.ContentDir);
@@ -95,18 +106,13 @@ bool GameSession::Start() {
   std::string buildList = options.BuildList;
   if (buildList.empty()) buildList = QR_DEFAULT_BUILD_LIST;
   if (buildList.empty() || !FileSystem::Exists(buildList)) buildList = Application::ContentPath("build.json");
+  // Content is checked before anything is played or written: a broken build list or layer
+  // table is refused at start, not when play first reaches it.
   SceneManager::LoadBuildList(buildList);
-  if (SceneManager::SceneCount() == 0) {
-    std::fprintf(stderr, "quarry-rally: the build list %s names no scenes\n", buildList.c_str());
-    return false;
-  }
-  // Level numbers past the last scene are drawn from scenes 2 and above: that range must exist.
-  if (SceneManager::SceneCount() < LevelManager::MinimumSceneCount) {
-    std::fprintf(stderr, "quarry-rally: the build list %s names %d scenes; the game needs scene 0 and at least two levels\n",
-                 buildList.c_str(), SceneManager::SceneCount());
-    return false;
-  }
+  BuildListCheck::Run(buildList, SceneManager::BuildList());
+  PhysicsLayers::EnsureLoaded();
   LevelManager::LaunchModeOverride = options.LevelMode;
+  TractorBot::Idle = options.IdlePlayer && !options.Autoplay;
   // One instance writes the data folder; a second one on the same folder would write over
   // the first's progress, so it plays without writing (the overlay says so as well).
   _dataLock = std::make_unique<DataFolderLock>();
@@ -123,12 +129,15 @@ bool GameSession::Start() {
         FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
   g_pixelRatioOverride = options.MaxPixelRatio;
   ApplySettingsFromFile();
+  Canvas::SetSafeArea(options.SafeArea[0], options.SafeArea[1], options.SafeArea[2], options.SafeArea[3]);
   SceneManager::LoadSceneNow(0);
 
   // A window steps at the display's frame time; headless (or without a display) at a fixed one.
   DisplayOptions display;
   display.Headless = options.Headless;
   display.Fullscreen = options.Fullscreen;
+  display.Width = options.Width;
+  display.Height = options.Height;
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
   _loop = std::make_unique<DisplayLoop>(display);
@@ -140,7 +149,6 @@ bool GameSession::Start() {
     Audio::RunSilent("no window");
   }
   FeedbackListener::Install();
-  return true;
 }
 
 bool GameSession::Done() {
@@ -154,10 +162,10 @@ bool GameSession::Done() {
 bool GameSession::Step() {
   if (Done()) return false;
   // Every level is a fresh scene: the bot boards each new player tractor before its frame.
-  if (_options.Autoplay && !TractorBot::Instance()) TractorBot::AttachToPlayer();
+  if ((_options.Autoplay || _options.IdlePlayer) && !TractorBot::Instance()) TractorBot::AttachToPlayer();
   float dt = _loop->BeginFrame();
   if (_loop->QuitRequested()) return false;
-  Engine::Frame(dt);
+  Engine::Frame(dt, _loop->RealFrameSeconds());
   _loop->EndFrame();
   ++_frames;
   return true;
@@ -178,7 +186,7 @@ int GameSession::Finish() {
 
 int RunGame(const GameOptions& options) {
   GameSession session(options);
-  if (!session.Start()) return 1;
+  session.Start();
   while (session.Step()) {
   }
   return session.Finish();

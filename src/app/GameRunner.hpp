@@ -7,6 +7,7 @@ namespace qr {
 
 class DataFolderLock;
 class DisplayLoop;
+struct GameSettings;
 
 // One run of the game, cut into frames so that either a native loop or the browser's
 // animation frame can drive it.
@@ -17,8 +18,8 @@ class GameSession {
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
-  // Sets the engine up and loads scene 0; false (with the message printed) when it cannot.
-  bool Start();
+  // Sets the engine up and loads scene 0; throws on content that cannot be played.
+  void Start();
   // Runs one frame; false once the run is over (frame or time limit, window closed).
   bool Step();
   // Ends the run (screenshot still owed, engine shut down); returns the process exit code.
@@ -35,6 +36,9 @@ class GameSession {
 
 // Starts a session and steps it until it ends. Returns the process exit code.
 int RunGame(const GameOptions& options);
+
+// Puts the player's settings into effect: sound, vibration, shadows and the pixel-ratio cap.
+void ApplySettings(const GameSettings& settings);
 
 // Registers every component class the game's scenes may name.
 void RegisterAllComponents();

@@ -84,10 +84,7 @@ int main(int argc, char** argv) {
   // Lives as long as the page: the browser calls Step after main has returned.
   auto* session = new qr::GameSession(parsed.Options);
   try {
-    if (!session->Start()) {
-      Fail("quarry-rally: the game cannot start (see the log)", 1);
-      return 1;
-    }
+    session->Start();
   } catch (const std::exception& e) {
     Fail(std::string("quarry-rally: ") + e.what(), 1);
     return 1;

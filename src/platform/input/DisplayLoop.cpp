@@ -27,10 +27,14 @@ DisplayLoop::DisplayLoop(const DisplayOptions& options) : _options(options) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     WindowOptions w;
     w.Fullscreen = options.Fullscreen;
+    w.Width = options.Width;
+    w.Height = options.Height;
     std::string why;
     _window = Window::Open(w, &why);
     if (!_window) Log::Warning("no window (" + why + "); running off screen at a fixed frame time");
   }
+  // Off screen the overlay is laid out, and a screenshot drawn, at the size asked for.
+  if (!_window) Screen::SetSize(options.Width, options.Height);
   RenderSystem::SetDrawing(_window != nullptr);
   _lastCounter = SDL_GetPerformanceCounter();
 }
@@ -46,7 +50,7 @@ DisplayLoop::~DisplayLoop() {
 }
 
 float DisplayLoop::BeginFrame() {
-  if (!_window) return Engine::HeadlessFrameTime;
+  if (!_window) return _realFrameSeconds = Engine::HeadlessFrameTime;
   _window->FitPage();
   auto* sdl = static_cast<SDL_Window*>(_window->SdlWindow());
   int ww = 0, wh = 0;
@@ -62,6 +66,7 @@ float DisplayLoop::BeginFrame() {
   _lastCounter = now;
   // Time spent hidden (a page in a background tab gets no frames) is not game time.
   if (req.Shown) dt = Engine::HeadlessFrameTime;
+  _realFrameSeconds = static_cast<float>(dt);
   // A stall (window dragged, debugger) must not turn into one huge step.
   return static_cast<float>(std::clamp(dt, 1.0 / 1000.0, 0.1));
 }

@@ -140,6 +140,16 @@ TEST_F(FeedbackListenerTest, BlocksThatAppearTogetherKnockOneAfterAnother) {
   EXPECT_EQ(Played(Cue::BridgeBlock), 3);
 }
 
+TEST_F(FeedbackListenerTest, EveryTapSoundsAlsoWhileTheGameClockStandsStill) {
+  Begin();
+  // A pause stops the game clock but not the pause panel's buttons.
+  Tap->Click();
+  Tap->Click();
+  Tap->Click();
+  EXPECT_EQ(Played(Cue::ButtonTap), 3);
+  EXPECT_EQ(Audio::StartedCount(), 3u);
+}
+
 TEST_F(FeedbackListenerTest, WithSoundOffNothingIsMixedAndWithVibrationOffNothingBuzzes) {
   Audio::SetSoundOn(false);
   Vibration::SetEnabled(false);

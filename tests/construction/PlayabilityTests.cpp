@@ -9,7 +9,7 @@
 
 #include "app/EditorBuilder.hpp"
 #include "app/EditorRecipe.hpp"
-#include "app/GameRunner.hpp"
+#include "construction/EditorFixture.hpp"
 #include "construction/BrushMaster.hpp"
 #include "construction/LevelConstructor.hpp"
 #include "construction/StoneBrush.hpp"
@@ -34,31 +34,13 @@ nlohmann::json Recipe() {
           {"BridgeChunks", 80}, {"StatueChunks", 160}};
 }
 
-class PlayabilityTest : public ::testing::Test {
+class PlayabilityTest : public EditorFixture {
  protected:
-  void SetUp() override {
-    Application::SetContentDir(QR_CONTENT_DIR);
-    RegisterAllComponents();
-    _dir = std::filesystem::temp_directory_path() / ("quarry-playability-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(_dir);
-  }
-  void TearDown() override {
-    Application::SetPlaying(true);
-    Engine::Shutdown();
-    Templates::Clear();
-    PlatformCourse::SetCurrent(nullptr);
-    std::filesystem::remove_all(_dir);
-  }
-  std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = (_dir / name).string();
-    FileSystem::WriteTextAtomic(path, text);
-    return path;
-  }
   // The error of building the recipe, or empty when it built.
   std::string BuildError(const nlohmann::json& recipe, const std::string& out) {
     std::ostringstream log;
     try {
-      EditorBuilder::Build(Write("recipe.json", recipe.dump()), out, log);
+      EditorBuilder::Build(Write("recipe.json", recipe), out, log);
     } catch (const FileError& e) {
       Application::SetPlaying(true);
       Engine::Shutdown();
@@ -68,7 +50,6 @@ class PlayabilityTest : public ::testing::Test {
     Engine::Shutdown();
     return "";
   }
-  std::filesystem::path _dir;
 };
 
 TEST_F(PlayabilityTest, AnUnplayableRecipeIsRefusedNamingTheSettingAndNothingIsWritten) {
@@ -153,7 +134,7 @@ TEST_F(PlayabilityTest, RecipeReadingErrorsSayWhatIsWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Why);
     try {
-      EditorRecipe::Load(Write("recipe.json", c.Text));
+      EditorRecipe::Load(WriteText("recipe.json", c.Text));
       ADD_FAILURE() << "read a bad recipe";
     } catch (const FileError& e) {
       EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos) << e.what();

@@ -107,6 +107,8 @@ TEST_F(EditorTest, BuildsAStoredLevelWithBrushPaintedTypesOnEveryPlatformTheSame
             std::string::npos)
       << info.str();
   EXPECT_NE(info.str().find("chunks in all: 11250"), std::string::npos);
+  EXPECT_NE(info.str().find("rival capacity: 800\nbridges need: 160\nstatues need: 320\n"), std::string::npos)
+      << info.str();
 }
 
 }  // namespace

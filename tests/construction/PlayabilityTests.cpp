@@ -10,6 +10,8 @@
 #include "app/EditorBuilder.hpp"
 #include "app/EditorRecipe.hpp"
 #include "construction/EditorFixture.hpp"
+#include "collectors/Bridge.hpp"
+#include "collectors/Statue.hpp"
 #include "construction/BrushMaster.hpp"
 #include "construction/LevelConstructor.hpp"
 #include "construction/StoneBrush.hpp"
@@ -21,6 +23,7 @@
 #include "platform/core/Templates.hpp"
 #include "stone/Chunk.hpp"
 #include "stone/PlatformCourse.hpp"
+#include "tractors/TractorEnemy.hpp"
 
 namespace qr::test {
 namespace {
@@ -146,6 +149,23 @@ TEST_F(PlayabilityTest, BuildMakesTheFoldersOfItsOutput) {
   const std::string out = (_dir / "new" / "folder" / "level.json").string();
   EXPECT_EQ(BuildError(Recipe(), out), "");
   EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+TEST_F(PlayabilityTest, TheRivalAndCollectorSettingsReachEveryCopy) {
+  nlohmann::json recipe = Recipe();
+  recipe["RivalCapacity"] = 300;
+  EditorBuilder::Construct(EditorRecipe::FromJson(recipe, "recipe.json"));
+  LevelConstructor* c = Scene::FindObjectOfType<LevelConstructor>(true);
+  ASSERT_NE(c, nullptr);
+  int rivals = 0;
+  for (TractorEnemy* t : Scene::FindObjectsOfType<TractorEnemy>(true)) {
+    EXPECT_EQ(t->MaxChunksCapacity(), 300);
+    ++rivals;
+  }
+  EXPECT_EQ(rivals, 3) << "every computer tractor, used by the level or not";
+  for (Bridge* b : Scene::FindObjectsOfType<Bridge>(true)) EXPECT_EQ(b->RequiredChunks(), 80);
+  for (Statue* st : Scene::FindObjectsOfType<Statue>(true)) EXPECT_EQ(st->RequiredChunks(), 160);
+  EXPECT_EQ(Scene::FindObjectsOfType<Bridge>(true).size(), 24u);
 }
 
 TEST_F(PlayabilityTest, BrushOutlinesAreDrawnOverTheStoneTheyPainted) {

@@ -566,7 +566,7 @@ struct PhysicsWorld::Impl {
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component* comp = comps[i].get();
       if (comp->IsDestroyed()) continue;
-      if (auto* c = dynamic_cast<Collider*>(comp)) {
+      if (auto* c = comp->As<Collider>()) {
         ColliderState* s = c->_state;
         if (!s || !s->InWorld) continue;
         if (!s->Registered || s->Queued || s->Parked) {
@@ -588,7 +588,7 @@ struct PhysicsWorld::Impl {
           s->Body->NeedsRebuild = true;
           Queue(s->Body);
         }
-      } else if (auto* rb = dynamic_cast<RigidBody*>(comp)) {
+      } else if (auto* rb = comp->As<RigidBody>()) {
         BodyState* b = rb->_state;
         if (!b || !b->InWorld || b->NeedsRebuild) continue;
         btTransform t = Placement(*rb);

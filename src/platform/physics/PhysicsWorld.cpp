@@ -263,8 +263,14 @@ struct PhysicsWorld::Impl {
     o->forceActivationState(ISLAND_SLEEPING);
     LeanDynamicsWorld::MarkStatic(o);
     s->Object = o;
+    // A block that meets only triggers (a field reveals hundreds a step) need not look through
+    // both trees for neighbours it can never pair with: the few moving objects are asked instead.
+    const bool triggersOnly = (LayerBit(s->Layer) & PhysicsLayers::TriggersOnlyMask()) != 0;
+    Broadphase->m_deferedcollide = triggersOnly;
     World->addCollisionObject(o, static_cast<int>(LayerBit(s->Layer)), static_cast<int>(PhysicsLayers::CollisionMask(s->Layer)));
+    Broadphase->m_deferedcollide = false;
     s->Proxy = o->getBroadphaseHandle();
+    if (triggersOnly) Unparked.push_back(s);
     EverAdded = true;
     ++AddedSinceSettle;
   }

@@ -238,9 +238,10 @@ void LevelLoads(benchmark::State& state) {
   }
 }
 
-BENCHMARK(HeadlessRealTimeRatio)->Unit(benchmark::kSecond)->Iterations(1);
+// Level 5 first: its step timer must be hooked in before the physics world's own hook.
 BENCHMARK(LevelFivePlayed)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(LevelLoads)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(HeadlessRealTimeRatio)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(GameFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
 BENCHMARK(DrawnGameFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
 

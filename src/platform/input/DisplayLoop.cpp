@@ -31,11 +31,13 @@ DisplayLoop::DisplayLoop(const DisplayOptions& options) : _options(options) {
     if (!_window) Log::Warning("no window (" + why + "); running off screen at a fixed frame time");
   }
   RenderSystem::SetDrawing(_window != nullptr);
+  RenderSystem::SetUnseen(_window == nullptr && options.Screenshot.empty());
   _lastCounter = SDL_GetPerformanceCounter();
 }
 
 DisplayLoop::~DisplayLoop() {
   RenderSystem::SetDrawing(false);
+  RenderSystem::SetUnseen(false);
   _offscreen.reset();
   _window.reset();
   UiSystem::Uninstall();

@@ -1,9 +1,9 @@
 // The running game as play runs it: the headless run's real-time ratio over 1200 s of the bot
-// playing from level 1 (every level change included); the six-platform level 5 played to
-// its end, with the time of every fixed step (fields revealed, chunks taken and growing back,
-// the bot and three computer tractors); each level's load, the first time (cold) and again
-// (warm), with the memory taken across the change; and a frame of level 5 with and without
-// drawing.
+// playing from level 1 (every level change included); the full course (level 22: six
+// platforms, four tractors) played to its end, with the time of every fixed step (fields
+// revealed, chunks taken and growing back, the bot and three computer tractors); each level's
+// load, the first time (cold) and again (warm), with the memory taken across the changes; and
+// a frame of the full course with and without drawing.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
@@ -27,7 +27,7 @@
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/input/Input.hpp"
-#include "platform/render/GraphicsContext.hpp"
+#include "platform/render/OffscreenContext.hpp"
 #include "platform/render/RenderSystem.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "progression/LevelMaster.hpp"
@@ -93,10 +93,11 @@ void HeadlessRealTimeRatio(benchmark::State& state) {
       }));
 }
 
-// Starts the game on level 5 (four levels saved as completed) in a fresh data folder.
+// Starts the game on level 22, the full course of six platforms and four tractors (21 levels
+// saved as completed), in a fresh data folder.
 // As the game's display loop does: input, drawing and overlay join the frame before the first
 // scene loads (drawing itself stays off unless a case switches it on).
-void StartLevelFive() {
+void StartFullCourse() {
   Input::Install();
   RenderSystem::Install();
   UiSystem::Install();
@@ -106,7 +107,7 @@ void StartLevelFive() {
   std::filesystem::remove_all(dir);
   FileSystem::CreateDirectories(dir.string());
   FileSystem::SetPersistentDataPath(dir.string());
-  FileSystem::WriteTextAtomic((dir / "Save.json").string(), "{\"CurrentLevel\":4}");
+  FileSystem::WriteTextAtomic((dir / "Save.json").string(), "{\"CurrentLevel\":21}");
   Analytics::Create(std::make_unique<NdjsonFileSink>((dir / NdjsonFileSink::DefaultFileName).string()));
   SceneManager::LoadBuildList(QR_BUILD_LIST);
   SceneManager::LoadSceneNow(0);
@@ -136,7 +137,7 @@ void WarmUp() {
 }
 
 void GameFrame(benchmark::State& state) {
-  StartLevelFive();
+  StartFullCourse();
   WarmUp();
   for (auto _ : state) Frame();
   state.counters["objects"] = static_cast<double>(Scene::ObjectCount());
@@ -152,7 +153,7 @@ void DrawnGameFrame(benchmark::State& state) {
     state.SkipWithError(("no off-screen GL: " + why).c_str());
     return;
   }
-  StartLevelFive();
+  StartFullCourse();
   RenderSystem::SetDrawing(true);
   WarmUp();
   for (auto _ : state) {
@@ -176,13 +177,13 @@ struct StepTimer {
   }
 };
 
-// Level 5 played from its first frame to its end (at most 120 s of play).
-void LevelFivePlayed(benchmark::State& state) {
+// The full course played from its first frame to its end (at most 120 s of play).
+void FullCoursePlayed(benchmark::State& state) {
   static StepTimer timer;
   static bool hooked = false;
   if (!hooked) timer.Install(true);  // before the world's hook, which joins with the first collider
   for (auto _ : state) {
-    StartLevelFive();
+    StartFullCourse();
     // Scene 0's level manager loads the level at the end of the first frame.
     while (SceneManager::ActiveSceneIndex() == 0) Frame();
     if (!hooked) timer.Install(false);
@@ -210,27 +211,38 @@ void LevelFivePlayed(benchmark::State& state) {
 }
 
 // Each level scene loaded twice in a row (the first load cold, the second warm), after 5 s
-// of play on the one before; peak memory across each change against the memory before it.
+// of play on the one before; the peak memory across the changes.
 void LevelLoads(benchmark::State& state) {
+  constexpr int FullCourse = 22;  // build index of level 22
   for (auto _ : state) {
-    StartLevelFive();
+    StartFullCourse();
     std::vector<std::string> log;
     Log::Capture(&log);
     double highestPeak = 0, mostGrowth = 0;
+    std::vector<double> loads[2];
     for (int level = 1; level < SceneManager::SceneCount(); ++level) {
-      for (const char* kind : {"cold", "warm"}) {
+      for (int warm = 0; warm < 2; ++warm) {
         for (int i = 0; i < 300; ++i) Frame();
         const double before = StatusMb("VmRSS:");
         ResetPeakMemory();
         auto t0 = Clock::now();
         SceneManager::LoadSceneNow(level);
-        state.counters[std::string("load_") + kind + "_ms_level_" + std::to_string(level)] = Ms(Clock::now() - t0);
+        const double ms = Ms(Clock::now() - t0);
+        loads[warm].push_back(ms);
+        if (level == FullCourse) state.counters[warm ? "load_warm_ms_full_course" : "load_cold_ms_full_course"] = ms;
         const double peak = StatusMb("VmHWM:");
         highestPeak = std::max(highestPeak, peak);
         mostGrowth = std::max(mostGrowth, peak - before);
       }
     }
     Log::Capture(nullptr);
+    for (int warm = 0; warm < 2; ++warm) {
+      const std::string kind = warm ? "warm" : "cold";
+      double sum = 0;
+      for (double ms : loads[warm]) sum += ms;
+      state.counters["load_" + kind + "_ms_mean"] = loads[warm].empty() ? 0 : sum / static_cast<double>(loads[warm].size());
+      state.counters["load_" + kind + "_ms_max"] = Quantile(loads[warm], 1.0);
+    }
     // The most the process held during a change, and the most a change added to what it held.
     state.counters["change_peak_mb"] = highestPeak;
     state.counters["change_growth_mb"] = mostGrowth;
@@ -238,8 +250,8 @@ void LevelLoads(benchmark::State& state) {
   }
 }
 
-// Level 5 first: its step timer must be hooked in before the physics world's own hook.
-BENCHMARK(LevelFivePlayed)->Unit(benchmark::kSecond)->Iterations(1);
+// The full course first: its step timer must be hooked in before the physics world's own hook.
+BENCHMARK(FullCoursePlayed)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(LevelLoads)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(HeadlessRealTimeRatio)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(GameFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);

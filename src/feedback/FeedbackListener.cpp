@@ -58,6 +58,9 @@ void FeedbackListener::OnDestroy() {
 }
 
 void FeedbackListener::Start() {
+  // Rendered now, at the level's load, rather than in the middle of play at each first sound.
+  if (Audio::IsOpen() && Audio::SoundOn())
+    for (int i = 0; i < CueCount; ++i) SoundSet::SoundOf(static_cast<Cue>(i), Audio::SampleRate());
   WatchPlayer();
   WatchBridges();
   WatchStatue();

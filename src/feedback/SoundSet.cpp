@@ -112,7 +112,8 @@ std::array<SoundSet::Entry, CueCount> SoundSet::Build() {
     SynthPatch p;
     p.Tones.push_back({.StartHz = 700.0f, .EndHz = 900.0f, .Level = 0.7f, .Attack = 0.002f, .Release = 0.06f});
     p.Tones.push_back({.StartHz = 1400.0f, .EndHz = 1800.0f, .Level = 0.2f, .Attack = 0.002f, .Release = 0.04f});
-    at(Cue::ButtonTap) = {p, 0.35f, 0.05f, AudioBus::Interface};
+    // No interval: taps come at a finger's pace, and in a pause the game clock that intervals count stands still.
+    at(Cue::ButtonTap) = {p, 0.35f, 0.0f, AudioBus::Interface};
   }
   return set;
 }

@@ -9,6 +9,8 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+// Does nothing; calling it links AudioGlue.js, which brings in what SDL's Web Audio needs.
+extern "C" void qr_audio_glue();
 #endif
 
 namespace qr {
@@ -32,23 +34,33 @@ class DeviceLock {
 
 #ifdef __EMSCRIPTEN__
 // Browsers keep an audio context suspended until the page has been touched: resume SDL's
-// context from inside the first touch, click or key handler.
+// context from inside the first touch, click or key handler. SDL asks emscripten to do the
+// same, but on touchstart, which browsers do not count as a gesture (the end of a touch they do).
 void ResumeOnFirstGesture() {
   EM_ASM({
     var resume = function() {
-      var sdl = Module['SDL2'];
-      if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running') sdl.audioContext.resume();
+      var sdl = Module["SDL2"];
+      if (sdl && sdl.audioContext && sdl.audioContext.state !== "running") sdl.audioContext.resume();
     };
-    ['touchstart', 'touchend', 'pointerdown', 'mousedown', 'keydown'].forEach(function(name) {
-      window.addEventListener(name, resume, {capture: true, passive: true});
+    "touchend pointerup mousedown keydown".split(" ").forEach(function(name) {
+      window.addEventListener(name, resume, true);
     });
   });
 }
 
+// SDL's Web Audio backend calls two library functions of emscripten's; without them opening
+// the device would throw.
+bool PageHasAudioGlue() {
+  qr_audio_glue();
+  return EM_ASM_INT({
+    return (typeof autoResumeAudioContext === "function" && typeof dynCall === "function") ? 1 : 0;
+  }) != 0;
+}
+
 bool ContextRunning() {
   return EM_ASM_INT({
-    var sdl = Module['SDL2'];
-    return (sdl && sdl.audioContext && sdl.audioContext.state === 'running') ? 1 : 0;
+    var sdl = Module["SDL2"];
+    return (sdl && sdl.audioContext && sdl.audioContext.state === "running") ? 1 : 0;
   }) != 0;
 }
 #endif
@@ -67,6 +79,12 @@ void Audio::RunSilent(const std::string& why) {
 
 bool Audio::Open() {
   Close();
+#ifdef __EMSCRIPTEN__
+  if (!PageHasAudioGlue()) {
+    SaySilent("the page lacks emscripten's autoResumeAudioContext and dynCall");
+    return false;
+  }
+#endif
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       SaySilent(std::string("no audio (") + SDL_GetError() + ")");

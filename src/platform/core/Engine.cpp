@@ -36,12 +36,13 @@ void Engine::RunHooks(FrameStage stage) {
 
 void Engine::SetFixedDeltaTime(float seconds) { Time::_fixedDeltaTime = seconds; }
 
-void Engine::Frame(float deltaTime) {
+void Engine::Frame(float deltaTime, float realSeconds) {
   if (Pause::IsPaused()) {
     PausedFrame();
     return;
   }
   Time::_deltaTime = deltaTime;
+  Time::_realDeltaTime = realSeconds;
   Time::_time += deltaTime;
   ++Time::_frameCount;
 
@@ -75,8 +76,10 @@ void Engine::Frame(float deltaTime) {
 }
 
 void Engine::PausedFrame() {
-  // The clock stands still: nothing that counts game time may see this frame pass.
+  // The clock stands still: nothing that counts game time may see this frame pass, nor
+  // the frame-rate figures, which measure play.
   Time::_deltaTime = 0.0f;
+  Time::_realDeltaTime = 0.0f;
   // Touches still reach the overlay, so the pause panel can be used.
   RunHooks(FrameStage::Input);
   RunHooks(FrameStage::Draw);

@@ -24,8 +24,10 @@ class Engine {
   static bool HasHook(HookId id);
 
   // Runs one frame of deltaTime game seconds; while paused (Pause) only its input and
-  // drawing run and no game time passes.
-  static void Frame(float deltaTime);
+  // drawing run and no game time passes. realSeconds is what the frame really took, as the
+  // display measured it before the game step's clamp; figures about the frame rate read it.
+  static void Frame(float deltaTime, float realSeconds);
+  static void Frame(float deltaTime) { Frame(deltaTime, deltaTime); }
   // Runs frames of a fixed time.
   static void RunFrames(int count, float deltaTime);
 

@@ -5,7 +5,7 @@
 #include "platform/core/ComponentRegistry.hpp"
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
-#include "platform/core/JsonArchive.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Templates.hpp"
 
 namespace qr {
@@ -66,6 +66,8 @@ class Checker {
     if (!_known.emplace(name.get<std::string>(), true).second) return;
     try {
       Templates::Get(name.get<std::string>());
+    } catch (const TemplateCycle&) {
+      throw;  // already names the templates and where the cycle closes
     } catch (const FileError& err) {
       Fail(place, std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
     }
@@ -82,7 +84,7 @@ std::shared_ptr<const json> SceneDocuments::Get(const std::string& path) {
   if (!text) throw FileError(path, "", "cannot read the file");
   auto it = Map().find(path);
   if (it != Map().end() && it->second.Text == *text) return it->second.Doc;
-  auto doc = std::make_shared<const json>(JsonRecords::Parse(*text, path));
+  auto doc = std::make_shared<const json>(JsonText::Parse(*text, path));
   Map()[path] = Kept{std::move(*text), doc};
   return doc;
 }

@@ -14,6 +14,8 @@ class SceneManager {
   // Reads a build list file: {"scenes": ["path", ...]} with paths relative to the file.
   // Throws FileError on a broken file.
   static void LoadBuildList(const std::string& path);
+  // The scene paths of a build list's text, without taking it into use.
+  static std::vector<std::string> BuildListFromText(const std::string& text, const std::string& path);
   static int SceneCount() { return static_cast<int>(_build.size()); }
   static const std::vector<std::string>& BuildList() { return _build; }
   static int ActiveSceneIndex() { return _active; }

@@ -19,7 +19,7 @@
 #include "platform/core/Scene.hpp"
 #include "platform/core/Templates.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/render/GraphicsContext.hpp"
+#include "platform/render/OffscreenContext.hpp"
 #include "platform/render/RenderSystem.hpp"
 #include "platform/render/Screen.hpp"
 #include "stone/Chunk.hpp"
@@ -110,6 +110,20 @@ TEST_F(EditorViewTest, AuthoringDrawingsAreDrawnOverTheLevel) {
   for (std::size_t i = 0; i < plain.size(); i += 4)
     if (plain[i] != drawn[i] || plain[i + 1] != drawn[i + 1] || plain[i + 2] != drawn[i + 2]) ++changed;
   EXPECT_GT(changed, 50) << "the drawings left the picture as it was";
+}
+
+TEST_F(EditorViewTest, SwitchedOffObjectsDrawNoAuthoringDrawings) {
+  EditorView::Load(Level());
+  LevelConstructor* c = Scene::FindObjectOfType<LevelConstructor>(true);
+  ASSERT_NE(c, nullptr);
+  Gizmos::SetEnabled(true);
+  Gizmos::CollectFromScene();
+  const std::size_t withBoth = Gizmos::Items().size();
+  // A platform the level does not use keeps its field's size but holds no stone.
+  c->Platforms[1]->SetActive(false);
+  Gizmos::CollectFromScene();
+  EXPECT_LT(Gizmos::Items().size(), withBoth);
+  EXPECT_GT(Gizmos::Items().size(), 0u);
 }
 
 TEST_F(EditorViewTest, MovingTheCameraPansAlongTheGroundAndZoomsAlongItsView) {

@@ -10,13 +10,16 @@ class Window;
 struct DisplayOptions {
   bool Headless = false;     // no window, fixed frame time
   bool Fullscreen = false;
+  int Width = 540;           // window, or off-screen frame, in pixels
+  int Height = 960;
   std::string Screenshot;    // PNG to write, or empty
   float ScreenshotAt = -1.0f;  // game seconds; < 0: at the end of the run
 };
 
 // What a running program shows: a window drawn every frame (display frame time, vsync), or,
 // headless or without a display, nothing at all unless a screenshot is asked for, which is
-// then drawn off screen through EGL. Installs drawing, the overlay and input in the frame.
+// then drawn off screen through EGL (natively; in a browser the canvas is the window and
+// screenshots come from it). Installs drawing, the overlay and input in the frame.
 class DisplayLoop {
  public:
   explicit DisplayLoop(const DisplayOptions& options);

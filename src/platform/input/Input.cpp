@@ -72,6 +72,8 @@ void Input::Dispatch() {
         break;
     }
   }
+  if (_keyAxis != glm::vec2(0.0f))
+    for (Joystick* j : std::vector<Joystick*>(JoystickList())) j->OnKeysHeld();
 }
 
 }  // namespace qr

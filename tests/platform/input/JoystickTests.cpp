@@ -161,6 +161,29 @@ TEST_F(JoystickTest, SteeringKeysGiveADirectionOnlyWhileNoFingerHoldsTheControl)
   EXPECT_NEAR(_stick->Angle(), -90.0f, 1e-3f);
 }
 
+TEST_F(JoystickTest, HeldSteeringKeysCountAsTheFirstTapOnce) {
+  Input::SetKeyAxis({0, 0});
+  Frame();
+  EXPECT_EQ(_taps, 0) << "no key held";
+  Input::SetKeyAxis({-1, 0});
+  Frame();
+  EXPECT_EQ(_taps, 1);
+  EXPECT_TRUE(_stick->HadFirstTap());
+  EXPECT_FALSE(_stick->IsActive()) << "keys steer without showing the control";
+  Frame();
+  Input::SetKeyAxis({0, 0});
+  Input::Press(0, {100, 100});
+  Frame();
+  EXPECT_EQ(_taps, 1);
+}
+
+TEST_F(JoystickTest, KeysHeldOnASwitchedOffControlAreNoTap) {
+  _stick->SetEnabled(false);
+  Input::SetKeyAxis({0, 1});
+  Frame();
+  EXPECT_EQ(_taps, 0);
+}
+
 TEST(JoystickAngleTest, AngleRuleCoversTheWholeCircle) {
   struct Case {
     glm::vec2 Offset;

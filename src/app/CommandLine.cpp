@@ -47,6 +47,8 @@ std::string GameUsage() {
          "  --build-list FILE   read the scene build list from FILE\n"
          "  --autoplay          a bot plays: it steers the player's joystick and moves on from\n"
          "                      the finish panel\n"
+         "  --idle-player       nobody steers the player's tractor; after a level's end the finish\n"
+         "                      panel's button is pressed (long unattended runs)\n"
          "  --verbose           print the debug log on standard error\n"
          "  --help              show this text\n";
 }
@@ -69,6 +71,7 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
     else if (a == "--help" || a == "-h") o.Help = true;
     else if (a == "--verbose") o.Verbose = true;
     else if (a == "--autoplay") o.Autoplay = true;
+    else if (a == "--idle-player") o.IdlePlayer = true;
     else if (a == "--fullscreen") o.Fullscreen = true;
     else if (a == "--screenshot") {
       if (!value(o.Screenshot)) return r;

@@ -24,6 +24,7 @@ struct GameOptions {
   float ScreenshotAt = -1.0f;    // game seconds of the screenshot (-1: the last frame)
   bool Verbose = false;
   bool Autoplay = false;         // a bot steers the player's joystick
+  bool IdlePlayer = false;       // nobody steers; the finish panel's button is still pressed
 };
 
 struct ParseResult {

@@ -11,6 +11,7 @@
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/JsonArchive.hpp"
+#include "platform/core/JsonText.hpp"
 
 namespace qr {
 
@@ -54,7 +55,7 @@ class RecipeReader {
   }
   bool Has(const char* name) const { return _doc.contains(name); }
   [[noreturn]] void Fail(const std::string& name, const std::string& what, const json& got) const {
-    throw FileError(_file, "/" + name, "\"" + name + "\" " + what + ", got " + got.dump());
+    throw FileError(_file, "/" + name, "\"" + name + "\" " + what + ", got " + JsonText::Excerpt(got));
   }
 
  private:
@@ -82,7 +83,7 @@ class RecipeReader {
 EditorRecipe EditorRecipe::Load(const std::string& path) {
   auto text = FileSystem::ReadText(path);
   if (!text) throw FileError(path, "", "cannot read the recipe");
-  return FromJson(JsonRecords::Parse(*text, path), path);
+  return FromJson(JsonText::Parse(*text, path), path);
 }
 
 EditorRecipe EditorRecipe::FromJson(const json& doc, const std::string& fileName) {
@@ -93,7 +94,8 @@ EditorRecipe EditorRecipe::FromJson(const json& doc, const std::string& fileName
       "BrushCountBounds"};
   // A misspelt setting would otherwise be dropped without a word.
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (!Known.count(it.key())) throw FileError(fileName, "/" + it.key(), "unknown setting \"" + it.key() + "\"");
+    if (!Known.count(it.key()))
+      throw FileError(fileName, "/" + it.key(), "unknown setting " + JsonText::Excerpt(json(it.key())));
 
   RecipeReader r(doc, fileName);
   EditorRecipe e;

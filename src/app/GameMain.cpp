@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.hpp"
 #include "app/GameRunner.hpp"
+#include "platform/core/Engine.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     return qr::RunGame(parsed.Options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quarry-rally: %s\n", e.what());
+    qr::Engine::Shutdown();
     return 1;
   }
 }

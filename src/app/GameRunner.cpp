@@ -1,14 +1,20 @@
 #include "app/GameRunner.hpp"
 
+#include "app/BuildListCheck.hpp"
+
 #include <cstdio>
 
 #include "collectors/CollectorComponents.hpp"
 #include "construction/ConstructionComponents.hpp"
+#include "feedback/FeedbackListener.hpp"
 #include "interface/InterfaceComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
+#include "platform/core/DataFolderLock.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/Log.hpp"
@@ -18,10 +24,13 @@
 #include "platform/input/DisplayLoop.hpp"
 #include "platform/input/InputComponents.hpp"
 #include "platform/physics/PhysicsComponents.hpp"
+#include "platform/physics/PhysicsLayers.hpp"
 #include "platform/render/RenderComponents.hpp"
 #include "platform/ui/UiComponents.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
+#include "progression/SettingsMaster.hpp"
+#include "platform/render/RenderSettings.hpp"
 #include "stone/StoneComponents.hpp"
 #include "tractors/TractorBot.hpp"
 #include "tractors/TractorsComponents.hpp"
@@ -49,6 +58,24 @@ void RegisterAllComponents() {
   RegisterTractorsComponents();
 }
 
+namespace {
+void ApplySettings(const GameSettings& settings) {
+  RenderSettings& render = RenderSettings::Current();
+  render.Shadows = settings.IsHighQuality();
+  render.MaxPixelRatio = settings.IsHighQuality() ? RenderSettings::FullPixelRatio : RenderSettings::LowPixelRatio;
+}
+
+// The player's settings hold for the whole run, from the first scene on.
+void ApplySettingsFromFile() {
+  static bool subscribed = false;
+  if (!subscribed) {
+    SettingsMaster::Changed.Subscribe(&ApplySettings);
+    subscribed = true;
+  }
+  SettingsMaster::LoadData();
+}
+}  // namespace
+
 int RunGame(const GameOptions& options) {
   Log::SetVerbose(options.Verbose);
   Application::SetContentDir(options.ContentDir.empty() ? QR_DEFAULT_CONTENT_DIR : options.ContentDir);
@@ -59,20 +86,28 @@ int RunGame(const GameOptions& options) {
   std::string buildList = options.BuildList;
   if (buildList.empty()) buildList = QR_DEFAULT_BUILD_LIST;
   if (buildList.empty() || !FileSystem::Exists(buildList)) buildList = Application::ContentPath("build.json");
+  // Content is checked before anything is played or written: a broken build list or layer
+  // table is refused at start, not when play first reaches it.
   SceneManager::LoadBuildList(buildList);
-  if (SceneManager::SceneCount() == 0) {
-    std::fprintf(stderr, "quarry-rally: the build list %s names no scenes\n", buildList.c_str());
-    return 1;
-  }
-  // Level numbers past the last scene are drawn from scenes 2 and above: that range must exist.
-  if (SceneManager::SceneCount() < LevelManager::MinimumSceneCount) {
-    std::fprintf(stderr, "quarry-rally: the build list %s names %d scenes; the game needs scene 0 and at least two levels\n",
-                 buildList.c_str(), SceneManager::SceneCount());
-    return 1;
-  }
+  BuildListCheck::Run(buildList, SceneManager::BuildList());
+  PhysicsLayers::EnsureLoaded();
   LevelManager::LaunchModeOverride = options.LevelMode;
-  Analytics::Create(std::make_unique<NdjsonFileSink>(
-      FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
+  TractorBot::Idle = options.IdlePlayer && !options.Autoplay;
+  // One instance writes the data folder; a second one on the same folder would write over
+  // the first's progress, so it plays without writing (the overlay says so as well).
+  DataFolderLock dataLock;
+  std::string lockError;
+  const DataFolderLock::State lock = dataLock.Acquire(FileSystem::PersistentDataPath(), &lockError);
+  FileSystem::SetDataFolderReadOnly(lock == DataFolderLock::State::HeldElsewhere);
+  if (lock == DataFolderLock::State::HeldElsewhere)
+    Log::Warning("another instance of the game uses the data folder " + FileSystem::PersistentDataPath() +
+                 ": this one plays without saving progress or analytics");
+  else if (lock == DataFolderLock::State::Unavailable)
+    Log::Debug("data folder not locked: " + lockError);
+  if (!FileSystem::DataFolderReadOnly())
+    Analytics::Create(std::make_unique<NdjsonFileSink>(
+        FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
+  ApplySettingsFromFile();
   SceneManager::LoadSceneNow(0);
 
   // A window steps at the display's frame time; headless (or without a display) at a fixed one.
@@ -82,21 +117,32 @@ int RunGame(const GameOptions& options) {
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
   DisplayLoop loop(display);
+  // A headless run is faster than real time and must not hold the sound card.
+  if (loop.IsWindowed()) {
+    Audio::Open();
+    Vibration::Open();
+  } else {
+    Audio::RunSilent("no window");
+  }
+  FeedbackListener::Install();
   long long frames = 0;
   while (!loop.QuitRequested()) {
     if (options.Frames >= 0 && frames >= options.Frames) break;
     if (options.Seconds >= 0.0f && Time::Now() >= options.Seconds) break;
     if (options.Frames < 0 && options.Seconds < 0.0f && !loop.IsWindowed() && frames >= 600) break;
     // Every level is a fresh scene: the bot boards each new player tractor before its frame.
-    if (options.Autoplay && !TractorBot::Instance()) TractorBot::AttachToPlayer();
+    if ((options.Autoplay || options.IdlePlayer) && !TractorBot::Instance()) TractorBot::AttachToPlayer();
     float dt = loop.BeginFrame();
     if (loop.QuitRequested()) break;
-    Engine::Frame(dt);
+    Engine::Frame(dt, loop.RealFrameSeconds());
     loop.EndFrame();
     ++frames;
   }
   bool shotWritten = loop.Finish();
+  FeedbackListener::Uninstall();
   Engine::Shutdown();
+  Vibration::Close();
+  Audio::Close();
   Analytics::Destroy();
   return shotWritten ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "progression/LevelManager.hpp"
 
+#include <algorithm>
+
 #include "platform/core/Random.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
@@ -34,11 +36,13 @@ void LevelManager::LoadLevel() {
 }
 
 void LevelManager::SaveProgress() {
+  // The last level that can be numbered is played again after a win: its count cannot be
+  // stored, and the level after it has no number.
   if (_level <= 0) {
-    SaveMaster::SaveFile().CurrentLevel = _currentLevel;
-    ++_currentLevel;
+    SaveMaster::SaveFile().CurrentLevel = std::min(_currentLevel, Save::MaxCurrentLevel);
+    if (_currentLevel < LastLevel) ++_currentLevel;
     SaveMaster::SaveData();
-  } else {
+  } else if (_currentTestLevel < LastLevel) {
     ++_currentTestLevel;
   }
 }

@@ -3,6 +3,7 @@
 
 #include "platform/core/Behaviour.hpp"
 #include "platform/core/FieldVisitor.hpp"
+#include "progression/Save.hpp"
 
 namespace qr {
 
@@ -13,6 +14,8 @@ class LevelManager : public Behaviour {
  public:
   // Scene 0 and at least two levels: numbers past the build map to scenes 2 and above.
   static constexpr int MinimumSceneCount = 3;
+  // The largest level number; winning it plays it again.
+  static constexpr int LastLevel = Save::MaxCurrentLevel + 1;
 
   // The single manager, or nullptr when a level scene runs without scene 0.
   static LevelManager* Instance() { return _instance; }

@@ -15,10 +15,13 @@ class SaveMaster {
   static constexpr const char* FileName = "Save.json";
 
   // Reads the file into the record, or starts a new record when there is none. A file that
-  // cannot be used is moved aside (see BrokenCopyPath) with a warning and a new record used.
+  // cannot be used is moved aside (see BrokenCopyPath) with a warning and a new record used;
+  // a count past Save::MaxCurrentLevel is taken as that. Where this program does not own the
+  // data folder nothing is moved or removed.
   static void LoadData();
   // Writes the record over the file (temporary file, then rename). A failed write leaves the
-  // old file, logs a warning and does not raise GameSaved.
+  // old file, logs a warning and does not raise GameSaved. Where another program owns the
+  // data folder nothing is written (a debug line says so) and GameSaved is not raised.
   static void SaveData();
   // The record in use.
   static Save& SaveFile() { return _save; }

@@ -53,7 +53,7 @@ void TractorBot::Update() {
     }
     return;
   }
-  if (_player->Died()) {
+  if (Idle || _player->Died()) {
     Release();
     return;
   }

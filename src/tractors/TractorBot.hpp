@@ -38,6 +38,9 @@ class TractorBot : public Behaviour {
   static TractorBot* Instance() { return _instance; }
   // Puts a bot on the scene's player tractor unless it has one; false when there is none.
   static bool AttachToPlayer();
+  // An idle bot never touches the joystick; it only presses the finish panel's button, as a
+  // player who leaves the game running would have the level restarted.
+  static inline bool Idle = false;
 
   enum class Goal { Mining, Delivering, Crossing, Waiting, Finished };
   Goal CurrentGoal() const { return _goal; }

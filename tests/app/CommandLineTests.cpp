@@ -41,6 +41,9 @@ TEST(CommandLine, AutoplayIsAFlagThatIsOffByDefaultAndTakesNoValue) {
   // A value after it is not swallowed: it is an unknown option.
   EXPECT_NE(ParseGameOptions({"--autoplay", "yes"}).Error, "");
   EXPECT_NE(GameUsage().find("--autoplay"), std::string::npos);
+  EXPECT_FALSE(ParseGameOptions({}).Options.IdlePlayer);
+  EXPECT_TRUE(ParseGameOptions({"--idle-player"}).Options.IdlePlayer);
+  EXPECT_NE(GameUsage().find("--idle-player"), std::string::npos);
 }
 
 TEST(CommandLine, UsageNamesTheLevelMode) { EXPECT_NE(GameUsage().find("--level-mode N"), std::string::npos); }

@@ -12,6 +12,7 @@
 #include <stb_image.h>
 
 #include "app/GameProcess.hpp"
+#include "platform/core/DataFolderLock.hpp"
 
 namespace qr::test {
 namespace {
@@ -78,6 +79,90 @@ TEST_F(HeadlessRun, GarbageSaveFileIsKeptAsideAndPlayStartsAtLevelOne) {
   EXPECT_THAT(r.Out, HasSubstr("EVENT: STARTED (level_1)\n"));
   EXPECT_THAT(r.Err, HasSubstr("warning: the save file"));
   EXPECT_EQ(ReadFile(_data / "Save.json.broken"), std::optional<std::string>("\x01\x02 not json at all {{{"));
+}
+
+TEST_F(HeadlessRun, HostileSaveFilesAreSetAsideWithOurOwnMessageAndPlayGoesOn) {
+  struct Case {
+    const char* save;
+    const char* args;
+    const char* message;  // after the file's name
+    const char* started;
+  };
+  const Case cases[] = {
+      {"{\"CurrentLevel\":1e309}", "", " at byte 21: a number too large to hold", "EVENT: STARTED (level_1)"},
+      {"{\"CurrentLevel\":10}}", "", " at byte 20: not valid JSON", "EVENT: STARTED (level_1)"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(_data);
+    WriteFile(_data / "Save.json", c.save);
+    RunResult r = Game(c.args);
+    ASSERT_EQ(r.ExitCode, 0) << c.save << ": " << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr(std::string(c.started) + "\n")) << c.save;
+    EXPECT_THAT(r.Err, HasSubstr((_data / "Save.json").string() + c.message)) << c.save;
+    EXPECT_THAT(r.Err, Not(HasSubstr("json.exception"))) << c.save;
+    EXPECT_EQ(ReadFile(_data / "Save.json.broken"), std::optional<std::string>(c.save));
+    EXPECT_FALSE(fs::exists(_data / "Save.json")) << c.save;
+  }
+}
+
+TEST_F(HeadlessRun, LargestCountsPlayTheLastLevelAgainAfterAWin) {
+  struct Case {
+    const char* save;
+    const char* args;
+    const char* played;  // the lines of the run, in order
+    const char* saveAfter;
+  };
+  const Case cases[] = {
+      {"{\"CurrentLevel\":2147483647}", "", "EVENT: STARTED (level_2147483647)\n", "{\"CurrentLevel\":2147483647}"},
+      {"{\"CurrentLevel\":2147483646}", "--autoplay --seconds 60 --frames 100000",
+       "EVENT: STARTED (level_2147483647)\nEVENT: FINISHED (level_2147483647, result: win, duration: ",
+       "{\"CurrentLevel\":2147483646}"},
+      {"{\"CurrentLevel\":0}", "--level-mode 2147483647 --autoplay --seconds 60 --frames 100000",
+       "EVENT: STARTED (level_1)\nEVENT: FINISHED (level_1, result: win, duration: ", "{\"CurrentLevel\":0}"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(_data);
+    WriteFile(_data / "Save.json", c.save);
+    RunResult r = Game(c.args);
+    ASSERT_EQ(r.ExitCode, 0) << c.save << ": " << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr(c.played)) << c.save;
+    // After a win the same level again, and no win writes a count past the last level.
+    std::istringstream lines(r.Out);
+    std::string line, won;
+    while (std::getline(lines, line)) {
+      if (!won.empty()) {
+        EXPECT_EQ(line, "EVENT: STARTED (" + won + ")") << c.save;
+      }
+      won.clear();
+      if (line.find("result: win") != std::string::npos) won = line.substr(17, line.find(',') - 17);
+    }
+    EXPECT_EQ(ReadFile(_data / "Save.json"), std::optional<std::string>(c.saveAfter)) << c.save;
+    EXPECT_THAT(r.Out, Not(HasSubstr("level_-"))) << c.save;
+  }
+}
+
+TEST_F(HeadlessRun, ASecondInstanceOnTheDataFolderPlaysWithoutWritingAndSaysSo) {
+  // The first instance, paused as far as this one can tell: it only holds the folder.
+  fs::create_directories(_data);
+  DataFolderLock first;
+  ASSERT_EQ(first.Acquire(_data.string()), DataFolderLock::State::Owned);
+  WriteFile(_data / "Save.json", "{\"CurrentLevel\":0}");
+  RunResult r = Game("--autoplay --seed 5 --seconds 40 --frames 100000");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_THAT(r.Err, HasSubstr("another instance of the game uses the data folder " + _data.string() +
+                               ": this one plays without saving progress or analytics"));
+  EXPECT_THAT(r.Out, HasSubstr("EVENT: FINISHED (level_1, result: win"));
+  EXPECT_EQ(ReadFile(_data / "Save.json"), std::optional<std::string>("{\"CurrentLevel\":0}"));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(_data)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"Save.json"});
+
+  // Once the first has gone, the next one owns the folder and saves.
+  first.Release();
+  r = Game("--autoplay --seed 5 --seconds 40 --frames 100000");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_THAT(r.Err, Not(HasSubstr("another instance")));
+  EXPECT_EQ(ReadFile(_data / "Save.json"), std::optional<std::string>("{\"CurrentLevel\":1}"));
 }
 
 TEST_F(HeadlessRun, BuildWithoutTwoLevelsIsRefused) {

@@ -102,6 +102,32 @@ TEST_F(LevelManagerTest, StoredLaunchModeHoldsUnlessTheCommandLineGivesOne) {
   }
 }
 
+TEST_F(LevelManagerTest, TheLastLevelThatCanBeNumberedIsPlayedAgainAfterAWin) {
+  // Normal play from the largest count the file can hold, and a test launch of the last level.
+  WriteSave("{\"CurrentLevel\":2147483646}");
+  Launch(4);
+  EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 2147483647);
+  const int scene = Scene();
+  EXPECT_GE(scene, 2);
+  for (int win = 0; win < 2; ++win) {
+    WinAndContinue();
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 2147483647);
+    EXPECT_EQ(Scene(), scene);
+    EXPECT_EQ(ReadSave(), std::optional<std::string>("{\"CurrentLevel\":2147483646}"));
+  }
+  EXPECT_THAT(TakeEvents(), ElementsAre("EVENT: STARTED (level_2147483647)",
+                                        "EVENT: FINISHED (level_2147483647, result: win, duration: 0)",
+                                        "EVENT: STARTED (level_2147483647)",
+                                        "EVENT: FINISHED (level_2147483647, result: win, duration: 0)",
+                                        "EVENT: STARTED (level_2147483647)"));
+
+  Relaunch(4, 2147483647);
+  EXPECT_EQ(Scene(), scene);
+  WinAndContinue();
+  EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 2147483647);
+  EXPECT_EQ(Scene(), scene);
+}
+
 // Level numbers past the build, through a test launch of each number.
 class LevelNumberMapping : public LevelManagerTest {
  protected:

@@ -158,7 +158,7 @@ TEST_F(LevelMasterTest, SceneLoadReplacesTheMasterAndItsSubscriptions) {
   RunSeconds(0.7f);
   LevelMaster* second = LevelMaster::Instance();
   ASSERT_NE(second, nullptr);
-  EXPECT_NE(second, first);
+  // A fresh master (the old one's memory may well hold it: compare states, not addresses).
   EXPECT_FALSE(second->Completed());
   Calls().clear();
   // The old panel and subscribers went with their scene.

@@ -5,11 +5,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::SizeIs;
 
 class SaveMasterTest : public ProgressionTest {
  protected:
   void TearDown() override {
+    FileSystem::SetDataFolderReadOnly(false);
     SaveMaster::GameBeginToLoad.Clear();
     SaveMaster::GameLoaded.Clear();
     SaveMaster::GameBeginToSave.Clear();
@@ -66,6 +68,8 @@ TEST_F(SaveMasterTest, UsableFilesLoadWithoutWarning) {
       {"{}", 0},  // no member: the new record's 0
       {"{ \"CurrentLevel\" : 12 ,\n \"Other\": true }\n", 12},
       {"\xEF\xBB\xBF{\"CurrentLevel\":4}", 4},  // a byte-order mark written by an editor
+      {"{\"CurrentLevel\":3.0}", 3},                 // a tool that writes every number with a fraction
+      {"{\"CurrentLevel\":3e1}", 30},
   };
   for (const Case& c : cases) {
     WriteSave(c.text);
@@ -76,30 +80,94 @@ TEST_F(SaveMasterTest, UsableFilesLoadWithoutWarning) {
   EXPECT_THAT(TakeWarnings(), SizeIs(0));
 }
 
-TEST_F(SaveMasterTest, BrokenFileIsKeptAsideWithAWarningAndPlayGoesOnFromANewRecord) {
-  const char* broken[] = {
-      "",                             // empty
-      "{\"CurrentLevel\":",           // cut short
-      "garbage",                      // not JSON
-      "[1]",                          // not an object
-      "{\"CurrentLevel\":\"3\"}",     // not a number
-      "{\"CurrentLevel\":2.5}",       // not whole
-      "{\"CurrentLevel\":-1}",        // negative
-      "{\"CurrentLevel\":99999999999}",  // out of range
+TEST_F(SaveMasterTest, HostileFilesAreKeptAsideWithOurOwnMessageAndPlayGoesOnFromANewRecord) {
+  struct Case {
+    const char* file;     // in fixtures/saves
+    const char* message;  // the warning names the file, then this
   };
-  for (const char* text : broken) {
+  const Case cases[] = {
+      {"number_too_large.json", "at byte 21: a number too large to hold"},
+      {"count_past_64_bits.json", "at /CurrentLevel: number out of range"},
+      {"count_past_32_bits.json", "at /CurrentLevel: number out of range"},
+      {"count_with_fraction.json", "at /CurrentLevel: expected a whole number"},
+      {"second_writer_tail.json", "at byte 20: not valid JSON"},  // a late write over a renamed file
+      {"cut_short.json", "at byte 17: not valid JSON"},
+      {"empty.json", "at byte 1: not valid JSON"},
+      {"not_json.json", "at byte 1: not valid JSON"},
+      {"bad_utf8.json", "at byte 27: not valid JSON"},
+      {"not_an_object.json", "at /: expected a JSON object"},
+      {"count_as_text.json", "at /CurrentLevel: expected a whole number"},
+      {"null_count.json", "at /CurrentLevel: expected a whole number"},
+      {"negative_count.json", "at /CurrentLevel: a negative count of levels"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = FileSystem::ReadText(std::string(QR_TEST_FIXTURES) + "/saves/" + c.file).value();
     std::filesystem::remove(SavePath() + ".broken");
     WriteSave(text);
     SaveMaster::SaveFile().CurrentLevel = 5;
     SaveMaster::LoadData();
-    EXPECT_EQ(SaveMaster::SaveFile().CurrentLevel, 0) << text;
-    EXPECT_FALSE(FileSystem::Exists(SavePath())) << text;
-    EXPECT_EQ(FileSystem::ReadText(SavePath() + ".broken"), std::optional<std::string>(text));
+    EXPECT_EQ(SaveMaster::SaveFile().CurrentLevel, 0) << c.file;
+    EXPECT_FALSE(FileSystem::Exists(SavePath())) << c.file;
+    EXPECT_EQ(FileSystem::ReadText(SavePath() + ".broken"), std::optional<std::string>(text)) << c.file;
     auto warnings = TakeWarnings();
-    ASSERT_THAT(warnings, SizeIs(1)) << text;
-    EXPECT_THAT(warnings[0], HasSubstr(SavePath()));
-    EXPECT_THAT(warnings[0], HasSubstr(SavePath() + ".broken"));
+    ASSERT_THAT(warnings, SizeIs(1)) << c.file;
+    EXPECT_THAT(warnings[0], HasSubstr(SavePath() + " " + c.message)) << c.file;
+    EXPECT_THAT(warnings[0], HasSubstr("kept as " + SavePath() + ".broken")) << c.file;
+    EXPECT_THAT(warnings[0], Not(HasSubstr("json.exception"))) << c.file;
   }
+}
+
+TEST_F(SaveMasterTest, NestingTooDeepForAnyRecordIsKeptAside) {
+  WriteSave(std::string(100000, '[') + std::string(100000, ']'));
+  SaveMaster::LoadData();
+  EXPECT_EQ(SaveMaster::SaveFile().CurrentLevel, 0);
+  EXPECT_TRUE(FileSystem::Exists(SavePath() + ".broken"));
+  EXPECT_THAT(TakeWarnings(), SizeIs(1));
+}
+
+TEST_F(SaveMasterTest, CountsWhoseNextLevelCannotBeNumberedAreCapped) {
+  struct Case {
+    const char* text;
+    int level;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"{\"CurrentLevel\":2147483646}", 2147483646, false},  // its next level is the last
+      {"{\"CurrentLevel\":2147483647}", 2147483646, true},   // winning the last level wrote this
+      {"{\"CurrentLevel\":2147483647.0}", 2147483646, true},
+  };
+  for (const Case& c : cases) {
+    WriteSave(c.text);
+    SaveMaster::LoadData();
+    EXPECT_EQ(SaveMaster::SaveFile().CurrentLevel, c.level) << c.text;
+    EXPECT_EQ(ReadSave(), std::optional<std::string>(c.text)) << c.text;  // capped in memory only
+    EXPECT_THAT(TakeWarnings(), SizeIs(c.warned ? 1 : 0)) << c.text;
+  }
+}
+
+TEST_F(SaveMasterTest, ASecondInstanceReadsButWritesNothing) {
+  RecordEvents();
+  WriteSave("{\"CurrentLevel\":6}");
+  const std::string stale = SavePath() + ".tmp.1.1";
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(stale, "another writer's"));
+  FileSystem::SetDataFolderReadOnly(true);
+  SaveMaster::LoadData();
+  EXPECT_EQ(SaveMaster::SaveFile().CurrentLevel, 6);
+  SaveMaster::SaveFile().CurrentLevel = 2;
+  SaveMaster::SaveData();
+  EXPECT_EQ(ReadSave(), std::optional<std::string>("{\"CurrentLevel\":6}"));
+  EXPECT_TRUE(FileSystem::Exists(stale));  // may be the owner's write in progress
+  // Even a broken file stays where the owner will find it.
+  WriteSave("garbage");
+  SaveMaster::LoadData();
+  FileSystem::SetDataFolderReadOnly(false);
+  EXPECT_EQ(ReadSave(), std::optional<std::string>("garbage"));
+  EXPECT_FALSE(FileSystem::Exists(SavePath() + ".broken"));
+  EXPECT_THAT(TakeWarnings(), SizeIs(1));
+  EXPECT_THAT(_calls, ElementsAre("BeginToLoad", "Loaded:6", "BeginToSave", "BeginToLoad", "Loaded:0"));
+  // The owner clears what killed writers left.
+  SaveMaster::LoadData();
+  EXPECT_FALSE(FileSystem::Exists(stale));
 }
 
 TEST_F(SaveMasterTest, LaterBrokenFilesDoNotOverwriteEarlierCopies) {

@@ -24,10 +24,10 @@ Analytics& Analytics::Create(std::unique_ptr<AnalyticsSink> sink) {
   Destroy();
   _instance.reset(new Analytics(std::move(sink)));
   Analytics* self = _instance.get();
-  // Sampled at drawing, once per frame, with the frame's time; held records go out as soon
-  // as the sink turns ready.
+  // Sampled at drawing, once per frame, with the time the frame really took (a stall in full,
+  // not the game step's clamp); held records go out as soon as the sink turns ready.
   self->_frameHook = Engine::AddHook(FrameStage::Draw, [self] {
-    self->AddFrame(Time::DeltaTime());
+    self->AddFrame(Time::RealDeltaTime());
     if (!self->_held.empty()) self->Flush();
   });
   return *self;

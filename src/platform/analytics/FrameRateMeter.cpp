@@ -1,39 +1,47 @@
 #include "platform/analytics/FrameRateMeter.hpp"
 
 #include <algorithm>
-#include <functional>
+#include <cmath>
 
 namespace qr {
 
 void FrameRateMeter::Start() {
-  _frameTimes.clear();
+  _framesPerTenth.clear();
+  _frames = 0;
   _totalSeconds = 0.0;
   _running = true;
 }
 
 void FrameRateMeter::AddFrame(float seconds) {
   if (!_running || !(seconds > 0.0f)) return;
-  _frameTimes.push_back(seconds);
+  // The rate is rounded as the reports round it, so counting by tenth loses nothing they show.
+  const double rate = std::min(static_cast<double>(1.0f / seconds), FastestRate);
+  ++_framesPerTenth[static_cast<std::int64_t>(std::round(rate * 10.0))];
+  ++_frames;
   _totalSeconds += seconds;
 }
 
 FrameRateMeter::Result FrameRateMeter::Stop() {
   Result r;
   _running = false;
-  r.Frames = _frameTimes.size();
+  r.Frames = _frames;
   if (r.Frames == 0) return r;
   r.Average = static_cast<float>(static_cast<double>(r.Frames) / _totalSeconds);
-  // The slowest frames are the longest: the rate p % of frames fell below is the frame time
-  // that p % of the frames exceeded, counted from the longest.
+  // The rate p % of the frames fell below: that of the frame with floor(p % of the count)
+  // slower frames before it, counted from the slowest.
   auto rateAt = [this](double share) {
-    const auto k = static_cast<std::size_t>(share * static_cast<double>(_frameTimes.size()));
-    auto nth = _frameTimes.begin() + static_cast<std::ptrdiff_t>(k);
-    std::nth_element(_frameTimes.begin(), nth, _frameTimes.end(), std::greater<float>());
-    return 1.0f / *nth;
+    const auto slower = static_cast<std::size_t>(share * static_cast<double>(_frames));
+    std::size_t seen = 0;
+    for (const auto& [tenths, count] : _framesPerTenth) {
+      seen += count;
+      if (seen > slower) return static_cast<float>(static_cast<double>(tenths) / 10.0);
+    }
+    return 0.0f;
   };
   r.Percentile1 = rateAt(0.01);
   r.Percentile5 = rateAt(0.05);
-  _frameTimes.clear();
+  _framesPerTenth.clear();
+  _frames = 0;
   _totalSeconds = 0.0;
   return r;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Pause.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/Scheduler.hpp"
@@ -35,8 +36,13 @@ void Engine::RunHooks(FrameStage stage) {
 
 void Engine::SetFixedDeltaTime(float seconds) { Time::_fixedDeltaTime = seconds; }
 
-void Engine::Frame(float deltaTime) {
+void Engine::Frame(float deltaTime, float realSeconds) {
+  if (Pause::IsPaused()) {
+    PausedFrame();
+    return;
+  }
   Time::_deltaTime = deltaTime;
+  Time::_realDeltaTime = realSeconds;
   Time::_time += deltaTime;
   ++Time::_frameCount;
 
@@ -69,6 +75,16 @@ void Engine::Frame(float deltaTime) {
   SceneManager::RunPendingLoad();
 }
 
+void Engine::PausedFrame() {
+  // The clock stands still: nothing that counts game time may see this frame pass, nor
+  // the frame-rate figures, which measure play.
+  Time::_deltaTime = 0.0f;
+  Time::_realDeltaTime = 0.0f;
+  // Touches still reach the overlay, so the pause panel can be used.
+  RunHooks(FrameStage::Input);
+  RunHooks(FrameStage::Draw);
+}
+
 void Engine::RunFrames(int count, float deltaTime) {
   for (int i = 0; i < count; ++i) Frame(deltaTime);
 }
@@ -78,6 +94,7 @@ void Engine::Shutdown() {
   // Cached templates are objects too; their components may hold engine resources.
   Templates::Clear();
   Scheduler::Reset();
+  Pause::Reset();
   SceneManager::Reset();
   Time::_time = 0.0;
   Time::_levelLoadTime = 0.0;

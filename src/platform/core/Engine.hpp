@@ -23,8 +23,11 @@ class Engine {
   // True while the hook is installed (ClearHooks removes every hook).
   static bool HasHook(HookId id);
 
-  // Runs one frame of deltaTime game seconds.
-  static void Frame(float deltaTime);
+  // Runs one frame of deltaTime game seconds; while paused (Pause) only its input and
+  // drawing run and no game time passes. realSeconds is what the frame really took, as the
+  // display measured it before the game step's clamp; figures about the frame rate read it.
+  static void Frame(float deltaTime, float realSeconds);
+  static void Frame(float deltaTime) { Frame(deltaTime, deltaTime); }
   // Runs frames of a fixed time.
   static void RunFrames(int count, float deltaTime);
 
@@ -49,6 +52,7 @@ class Engine {
     std::function<void()> Fn;
   };
   static void RunHooks(FrameStage stage);
+  static void PausedFrame();
   static inline std::vector<Hook> _hooks;
   static inline HookId _nextHook = 0;
   static inline double _accumulator = 0.0;

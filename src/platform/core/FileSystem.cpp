@@ -1,10 +1,13 @@
 #include "platform/core/FileSystem.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,38 +25,145 @@ std::optional<std::string> FileSystem::ReadText(const std::string& path) {
   return ss.str();
 }
 
-bool FileSystem::WriteTextAtomic(const std::string& path, const std::string& text, std::string* error) {
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what;
-    return false;
-  };
-  fs::path target(path);
-  std::error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return fail("cannot create " + tmp);
+namespace {
+
+std::string SystemError(const std::string& what, const std::string& path, int err) {
+  return what + " " + path + ": " + std::strerror(err);
+}
+
+// Writes all of text at the descriptor's offset; false with errno set on failure.
+bool WriteAll(int fd, const std::string& text) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return fail("cannot write " + tmp);
+      if (n == 0) errno = EIO;
+      return false;
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  // The data must be on disk before the rename makes it the file.
-  ::fsync(fd);
+  return true;
+}
+
+std::string TemporaryPrefix(const std::string& path) { return path + ".tmp."; }
+
+// Ours alone: the process id, and a count for the writes of this process.
+std::string TemporaryName(const std::string& path) {
+  static unsigned long long written = 0;
+  return TemporaryPrefix(path) + std::to_string(::getpid()) + "." + std::to_string(++written);
+}
+
+std::string FolderOf(const fs::path& target) {
+  return target.has_parent_path() ? target.parent_path().string() : std::string(".");
+}
+
+// The rename is only durable once the folder's entry is on disk too. File systems that cannot
+// sync a folder say so with EINVAL; that is no failure of the write.
+bool SyncFolder(const std::string& folder, std::string* why) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = SystemError("cannot open the folder", folder, errno);
+    return false;
+  }
+  bool ok = true;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    *why = SystemError("cannot sync the folder", folder, errno);
+    ok = false;
+  }
   ::close(fd);
-  if (SimulateCrashBeforeRename) return fail("simulated crash before rename");
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return fail("cannot replace " + path);
+  return ok;
+}
+
+// For a folder where no new file can be made: rewrites path itself. Not crash-safe (a crash
+// in the middle can leave a mix), which is why it is only the fallback.
+bool WriteInPlace(const std::string& path, const std::string& text, std::string* why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = SystemError("cannot open", path, errno);
+    return false;
+  }
+  // Overwrite, then cut: the old text is never truncated away before the new one is there.
+  if (!WriteAll(fd, text) || ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
+    *why = SystemError("cannot write", path, errno);
+    ::close(fd);
+    return false;
+  }
+  if (::fsync(fd) != 0) {
+    *why = SystemError("cannot sync", path, errno);
+    ::close(fd);
+    return false;
+  }
+  if (::close(fd) != 0) {
+    *why = SystemError("cannot close", path, errno);
+    return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool FileSystem::WriteTextAtomic(const std::string& path, const std::string& text, std::string* error) {
+  std::string why;
+  auto fail = [&](std::string what) {
+    if (error) *error = std::move(what);
+    return false;
+  };
+  const fs::path target(path);
+  const std::string folder = FolderOf(target);
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+
+  const std::string tmp = TemporaryName(path);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    if ((err == EACCES || err == EPERM || err == EROFS) && ::access(path.c_str(), W_OK) == 0 &&
+        fs::is_regular_file(target, ec)) {
+      if (WriteInPlace(path, text, &why)) return true;
+      return fail(SystemError("cannot create a temporary file", tmp, err) + "; writing in place: " + why);
+    }
+    return fail(SystemError("cannot create", tmp, err));
+  }
+  auto abandon = [&](const std::string& what) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return fail(SystemError(what, tmp, err));
+  };
+  if (!WriteAll(fd, text)) return abandon("cannot write");
+  // The data must be on disk before the rename makes it the file.
+  if (::fsync(fd) != 0) return abandon("cannot sync");
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(SystemError("cannot close", tmp, err));
+  }
+  if (SimulateCrashBeforeRename) return fail("simulated crash before rename");
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(SystemError("cannot replace " + path + " with", tmp, err));
+  }
+  if (!SyncFolder(folder, &why)) return fail(path + " was replaced, but " + why);
+  return true;
+}
+
+void FileSystem::RemoveStaleTemporaries(const std::string& path) {
+  const fs::path target(path);
+  const std::string prefix = TemporaryPrefix(target.filename().string());
+  std::error_code ec;
+  fs::directory_iterator it(FolderOf(target), ec);
+  if (ec) return;
+  // Also the single shared name older builds wrote.
+  std::vector<fs::path> stale;
+  for (const fs::directory_entry& e : it) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 || name == target.filename().string() + ".tmp") stale.push_back(e.path());
+  }
+  for (const fs::path& p : stale) fs::remove(p, ec);
 }
 
 bool FileSystem::Exists(const std::string& path) {

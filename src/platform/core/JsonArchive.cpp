@@ -186,18 +186,46 @@ void JsonReader::Value(const char* name, bool& v) {
     v = j->get<bool>();
   }
 }
+namespace {
+// A whole number within [low, high] as the file gives it: an integer, or a number with a zero
+// fraction (3.0, as some tools write every number). False with the reason otherwise.
+bool WholeNumber(const json& j, double low, double high, std::int64_t& out, const char*& why) {
+  why = "expected a whole number";
+  if (j.is_number_unsigned()) {
+    const auto u = j.get<std::uint64_t>();
+    if (static_cast<double>(u) > high) return (why = "number out of range"), false;
+    out = static_cast<std::int64_t>(u);
+    return true;
+  }
+  if (j.is_number_integer()) {
+    out = j.get<std::int64_t>();
+  } else if (j.is_number_float()) {
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::trunc(d) != d) return false;
+    if (d < low || d > high) return (why = "number out of range"), false;
+    out = static_cast<std::int64_t>(d);
+  } else {
+    return false;
+  }
+  if (static_cast<double>(out) < low || static_cast<double>(out) > high) return (why = "number out of range"), false;
+  return true;
+}
+}  // namespace
+
 void JsonReader::Value(const char* name, int& v) {
   if (const json* j = Get(name)) {
-    if (!j->is_number_integer()) Fail(name, "expected a whole number");
-    auto x = j->get<std::int64_t>();
-    if (x < INT32_MIN || x > INT32_MAX) Fail(name, "number out of range");
+    std::int64_t x = 0;
+    const char* why = nullptr;
+    if (!WholeNumber(*j, INT32_MIN, INT32_MAX, x, why)) Fail(name, why);
     v = static_cast<int>(x);
   }
 }
 void JsonReader::Value(const char* name, unsigned& v) {
   if (const json* j = Get(name)) {
-    if (!j->is_number_integer() || j->get<std::int64_t>() < 0) Fail(name, "expected a whole number not below 0");
-    v = j->get<unsigned>();
+    std::int64_t x = 0;
+    const char* why = nullptr;
+    if (!WholeNumber(*j, 0, UINT32_MAX, x, why) || x < 0) Fail(name, x < 0 ? "expected a whole number not below 0" : why);
+    v = static_cast<unsigned>(x);
   }
 }
 void JsonReader::Value(const char* name, float& v) {
@@ -294,11 +322,42 @@ bool JsonReader::BeginArray(const char* name, std::size_t& size) {
 }
 void JsonReader::EndArray() { _stack.pop_back(); }
 
+namespace {
+// Finds where parsing stops: the library's exceptions other than parse errors (a number too
+// large for a double, 1e309) carry no position of their own.
+class ErrorPlace final : public nlohmann::json_sax<json> {
+ public:
+  std::size_t At = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    At = position;
+    return false;
+  }
+};
+}  // namespace
+
 json JsonRecords::Parse(const std::string& text, const std::string& fileName) {
   try {
     return json::parse(text);
   } catch (const json::parse_error& e) {
     throw FileError(fileName, "byte " + std::to_string(e.byte), "not valid JSON");
+  } catch (const json::out_of_range&) {
+    ErrorPlace place;
+    json::sax_parse(text, &place);
+    throw FileError(fileName, "byte " + std::to_string(place.At), "a number too large to hold");
+  } catch (const json::exception&) {
+    throw FileError(fileName, "", "not valid JSON");
   }
 }
 

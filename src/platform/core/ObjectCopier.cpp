@@ -1,5 +1,6 @@
 #include "platform/core/ObjectCopier.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -160,8 +161,10 @@ class TapeReader final : public FieldVisitor {
   const std::vector<Component*>& _components;
 };
 
-void Walk(const SceneObject& o, int parent, CopyPlan& plan, TreeIndex& index, std::vector<const SceneObject*>& order) {
+void Walk(const SceneObject& o, int parent, std::size_t depth, CopyPlan& plan, TreeIndex& index,
+          std::vector<const SceneObject*>& order) {
   int self = static_cast<int>(plan.Objects.size());
+  plan.Depth = std::max(plan.Depth, depth);
   index.Objects[&o] = self;
   order.push_back(&o);
   CopyPlan::ObjectEntry e;
@@ -184,7 +187,7 @@ void Walk(const SceneObject& o, int parent, CopyPlan& plan, TreeIndex& index, st
     ++e.ComponentCount;
   }
   plan.Objects.push_back(std::move(e));
-  for (Node* child : o.GetNode().Children()) Walk(*child->Object(), self, plan, index, order);
+  for (Node* child : o.GetNode().Children()) Walk(*child->Object(), self, depth + 1, plan, index, order);
 }
 
 }  // namespace
@@ -193,7 +196,7 @@ std::shared_ptr<CopyPlan> ObjectCopier::Record(const SceneObject& root) {
   auto plan = std::make_shared<CopyPlan>();
   TreeIndex index;
   std::vector<const SceneObject*> order;
-  Walk(root, -1, *plan, index, order);
+  Walk(root, -1, 1, *plan, index, order);
   TapeWriter writer(*plan, index);
   std::size_t ci = 0;
   for (const SceneObject* o : order) {

@@ -40,6 +40,7 @@ struct CopyPlan {
   std::vector<unsigned char> Tape;
   std::vector<std::string> Strings;
   std::vector<Curve> Curves;
+  std::size_t Depth = 0;  // levels of objects, 1 for a lone object
 };
 
 class ObjectCopier {

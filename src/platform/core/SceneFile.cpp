@@ -7,6 +7,7 @@
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/JsonArchive.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/ObjectCopier.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/Templates.hpp"
@@ -31,7 +32,7 @@ class Loader {
     auto it = doc.find("objects");
     if (it == doc.end() || !it->is_array()) throw FileError(_file, "/objects", "expected a list of objects");
     try {
-      ReadEntries(*it, "/objects", _roots);
+      ReadEntries(*it, "/objects", nullptr);
       Resolve();
     } catch (...) {
       for (SceneObject* r : _roots) Scene::DeleteDetached(r);
@@ -44,10 +45,11 @@ class Loader {
  private:
   [[noreturn]] void Fail(const std::string& place, const std::string& what) { throw FileError(_file, place, what); }
 
-  // Ids are dense in written files, so a plain table indexed by id serves.
-  static constexpr std::int64_t MaxId = 1 << 24;
+  // Ids are dense in written files, so a plain table indexed by id serves; bounded so that one
+  // large id cannot ask for a huge table.
   void Register(std::int64_t id, Target t, const std::string& place) {
-    if (id > MaxId) Fail(place + "/id", "id " + std::to_string(id) + " is too large");
+    if (id > SceneFile::MaxId) Fail(place + "/id", "id " + std::to_string(id) + " is too large (ids go up to " +
+                                                    std::to_string(SceneFile::MaxId) + ")");
     auto i = static_cast<std::size_t>(id);
     if (i >= _ids.size()) _ids.resize(std::max(i + 1, _ids.size() * 2));
     if (_ids[i].Object || _ids[i].Comp) Fail(place, "id " + std::to_string(id) + " is used twice");
@@ -59,14 +61,47 @@ class Loader {
     return (t.Object || t.Comp) ? &t : nullptr;
   }
 
-  // A list of entries: objects, copies of templates, and batches of copies.
-  void ReadEntries(const json& list, const std::string& place, std::vector<SceneObject*>& out) {
+  // A list of entries (objects, copies of templates, batches of copies), each put under
+  // parent (or among the roots) as soon as it is read, so a failure part way deletes it too.
+  void ReadEntries(const json& list, const std::string& place, SceneObject* parent) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const json& e = list[i];
       std::string ep = place + "/" + std::to_string(i);
-      if (e.is_object() && e.contains("batch")) ReadBatch(e, ep, out);
-      else out.push_back(ReadObject(e, ep));
+      if (e.is_object() && e.contains("batch")) ReadBatch(e, ep, parent);
+      else Keep(ReadObject(e, ep), parent);
     }
+  }
+  void Keep(SceneObject* o, SceneObject* parent) {
+    if (parent) o->GetNode().SetParent(&parent->GetNode(), false);
+    else _roots.push_back(o);
+  }
+
+  // What a level can hold, counted before anything is made.
+  void Making(std::size_t objects, std::size_t copies, const std::string& place) {
+    if (copies > 0 && objects > (SceneFile::MaxObjects - _made) / copies)
+      Fail(place, "more objects than a level can hold (at most " + std::to_string(SceneFile::MaxObjects) +
+                      " in a file)");
+    _made += objects * copies;
+  }
+  // Depth of the trees: the entry's own nesting plus that of the template it copies.
+  void Nesting(std::size_t below, const std::string& place) {
+    if (_depth + below <= SceneFile::MaxNesting) return;
+    // The place of a deep entry repeats itself: its start and end say enough.
+    std::string shown = place;
+    if (shown.size() > 120) {
+      const std::size_t head = shown.find('/', 40), tail = shown.rfind('/', shown.size() - 40);
+      if (head != std::string::npos && tail != std::string::npos && head < tail)
+        shown = shown.substr(0, head) + "/..." + shown.substr(tail);
+    }
+    throw FileError(_file, shown, "objects nested deeper than " + std::to_string(SceneFile::MaxNesting) + " levels");
+  }
+  // Ids base .. base + count - 1 are free of overflow and within bounds.
+  void IdRange(std::int64_t base, std::size_t count, const std::string& place) {
+    if (base < 0) return;
+    const auto max = static_cast<std::uint64_t>(SceneFile::MaxId);
+    if (static_cast<std::uint64_t>(base) > max || count > max - static_cast<std::uint64_t>(base))
+      Fail(place + "/id", "ids from " + std::to_string(base) + " for " + std::to_string(count) +
+                              " elements go past " + std::to_string(SceneFile::MaxId));
   }
 
   static std::int64_t IdOf(const json& e) {
@@ -109,17 +144,19 @@ class Loader {
     // Extra children below either kind.
     auto ch = e.find("children");
     if (ch != e.end()) {
-      if (!ch->is_array()) Fail(place + "/children", "expected a list");
       _pending.push_back(o);
-      std::vector<SceneObject*> kids;
-      ReadEntries(*ch, place + "/children", kids);
-      for (SceneObject* c : kids) c->GetNode().SetParent(&o->GetNode(), false);
+      if (!ch->is_array()) Fail(place + "/children", "expected a list");
+      ++_depth;
+      ReadEntries(*ch, place + "/children", o);
+      --_depth;
       _pending.pop_back();
     }
     return o;
   }
 
   SceneObject* ReadFull(const json& e, const std::string& place) {
+    Nesting(1, place);
+    Making(1, 1, place);
     SceneObject* o = Scene::CreateDetached("Object");
     _pending.push_back(o);
     std::int64_t id = IdOf(e);
@@ -177,6 +214,10 @@ class Loader {
     if (!name.is_string()) Fail(place, "expected a template name");
     try {
       return Templates::Get(name.get<std::string>());
+    } catch (const TemplateCycle& cycle) {
+      // Named once, where the cycle closes.
+      if (!cycle.Place.empty()) throw;
+      throw TemplateCycle(_file, place, cycle.Cycle);
     } catch (const FileError& err) {
       Fail(place, std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
     }
@@ -184,12 +225,17 @@ class Loader {
 
   // Many copies of one template in columns: "pos" (x y z per copy, flat), optional "rot"
   // and "scale" likewise, and "set": element -> field -> one value per copy.
-  void ReadBatch(const json& e, const std::string& place, std::vector<SceneObject*>& out) {
+  void ReadBatch(const json& e, const std::string& place, SceneObject* parent) {
     SceneObject* tmpl = TemplateFor(e["batch"], place + "/batch");
     std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
     auto count = e.find("count");
     if (count == e.end() || !count->is_number_unsigned()) Fail(place + "/count", "expected the number of copies");
-    std::size_t n = count->get<std::size_t>();
+    if (count->get<std::uint64_t>() > SceneFile::MaxObjects)
+      Fail(place + "/count", "count " + count->dump() + " is more than a level can hold (at most " +
+                                 std::to_string(SceneFile::MaxObjects) + " objects in a file)");
+    const auto n = static_cast<std::size_t>(count->get<std::uint64_t>());
+    Nesting(plan->Depth, place);
+    Making(plan->Objects.size(), n, place + "/count");
     std::int64_t base = IdOf(e);
     // Placement columns: a flat list of numbers, or {"f32": base64 of little-endian floats}.
     auto column = [&](const char* key, std::size_t width) -> std::vector<float> {
@@ -223,6 +269,7 @@ class Loader {
     std::vector<FieldColumns> sets;
     std::vector<Target> elements;
     const std::size_t stride = plan->Objects.size() + plan->Components.size();
+    IdRange(base, n * stride, place);
     auto set = e.find("set");
     if (set != e.end()) {
       if (!set->is_object()) Fail(place + "/set", "expected an object");
@@ -257,13 +304,16 @@ class Loader {
         else Fail(fc.Place, "columns are only for component fields");
       }
       _pending.pop_back();
-      out.push_back(o);
+      Keep(o, parent);
     }
   }
 
   SceneObject* ReadInstance(const json& e, const json& name, const std::string& place) {
     SceneObject* tmpl = TemplateFor(name, place + "/template");
     std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
+    Nesting(plan->Depth, place);
+    Making(plan->Objects.size(), 1, place);
+    IdRange(IdOf(e), plan->Objects.size() + plan->Components.size(), place);
     std::vector<SceneObject*> objects;
     std::vector<Component*> comps;
     SceneObject* o = ObjectCopier::Make(*plan, &objects, &comps);
@@ -319,6 +369,8 @@ class Loader {
   std::vector<SceneObject*> _pending;  // a tree being read, deleted on failure
   std::vector<Target> _ids;
   std::vector<RefFixup> _fixups;
+  std::size_t _made = 0;   // objects made so far
+  std::size_t _depth = 0;  // levels of "children" above the entry being read
 };
 
 // ---- writing ----
@@ -626,7 +678,7 @@ std::vector<SceneObject*> SceneFile::FromJson(const json& doc, const std::string
 std::vector<SceneObject*> SceneFile::Read(const std::string& path) {
   auto text = FileSystem::ReadText(path);
   if (!text) throw FileError(path, "", "cannot read the file");
-  json doc = JsonRecords::Parse(*text, path);
+  json doc = JsonText::Parse(*text, path);
   return FromJson(doc, path);
 }
 

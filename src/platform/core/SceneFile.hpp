@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,13 @@ class SceneObject;
 // carry ids; references between them are those ids. See content/README.md for the format.
 class SceneFile {
  public:
+  // What a level can hold: the largest course the recipe ranges allow (six fields of 400 x 400
+  // chunks) fits with room to spare. A file asking for more is refused before anything is made.
+  static constexpr std::size_t MaxObjects = std::size_t{1} << 20;
+  static constexpr std::int64_t MaxId = std::int64_t{1} << 23;
+  // Objects below objects, counting the trees of the templates copied.
+  static constexpr std::size_t MaxNesting = 100;
+
   // Reads the file into detached object trees (no lifecycle). Throws FileError naming the
   // file and the place for a broken file, an unknown class or a dangling reference; nothing
   // is left behind on failure.

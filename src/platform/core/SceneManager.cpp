@@ -5,7 +5,9 @@
 
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/JsonArchive.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/SceneDocuments.hpp"
 #include "platform/core/SceneFile.hpp"
 #include "platform/core/Time.hpp"
 
@@ -16,7 +18,11 @@ void SceneManager::SetBuildList(std::vector<std::string> scenePaths) { _build = 
 void SceneManager::LoadBuildList(const std::string& path) {
   auto text = FileSystem::ReadText(path);
   if (!text) throw FileError(path, "", "cannot read the build list");
-  nlohmann::json j = JsonRecords::Parse(*text, path);
+  _build = BuildListFromText(*text, path);
+}
+
+std::vector<std::string> SceneManager::BuildListFromText(const std::string& text, const std::string& path) {
+  nlohmann::json j = JsonText::Parse(text, path);
   if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
     throw FileError(path, "/scenes", "expected a list of scene files");
   std::filesystem::path base = std::filesystem::path(path).parent_path();
@@ -27,7 +33,7 @@ void SceneManager::LoadBuildList(const std::string& path) {
     std::filesystem::path p(e.get<std::string>());
     list.push_back((p.is_absolute() ? p : base / p).lexically_normal().string());
   }
-  _build = std::move(list);
+  return list;
 }
 
 void SceneManager::LoadScene(int buildIndex) { _pending = buildIndex; }
@@ -41,9 +47,13 @@ void SceneManager::LoadSceneNow(int buildIndex) {
 
 void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
   _pending = -1;
-  // Read first: a broken file leaves the current scene as it was.
-  std::vector<SceneObject*> roots = SceneFile::Read(path);
+  // Read and check first: a file that cannot be read, is not JSON or names unknown classes or
+  // templates leaves the current scene as it was. The old scene goes before the new one is
+  // built, so that the two never take memory together.
+  std::shared_ptr<const nlohmann::json> doc = SceneDocuments::Get(path);
+  SceneDocuments::Check(*doc, path);
   Scene::Clear(true);
+  std::vector<SceneObject*> roots = SceneFile::FromJson(*doc, path);
   _active = buildIndex;
   Time::_levelLoadTime = Time::_time;
   for (SceneObject* r : roots) Scene::AddToScene(r, nullptr, false);

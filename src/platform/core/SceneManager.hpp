@@ -14,6 +14,8 @@ class SceneManager {
   // Reads a build list file: {"scenes": ["path", ...]} with paths relative to the file.
   // Throws FileError on a broken file.
   static void LoadBuildList(const std::string& path);
+  // The scene paths of a build list's text, without taking it into use.
+  static std::vector<std::string> BuildListFromText(const std::string& text, const std::string& path);
   static int SceneCount() { return static_cast<int>(_build.size()); }
   static const std::vector<std::string>& BuildList() { return _build; }
   static int ActiveSceneIndex() { return _active; }
@@ -21,7 +23,9 @@ class SceneManager {
   // Asks for a load between frames.
   static void LoadScene(int buildIndex);
   // Loads at once (start-up, tests, the frame's flush point). Throws FileError on a broken
-  // scene file, std::out_of_range for an index outside the build.
+  // scene file, std::out_of_range for an index outside the build. A file found broken by the
+  // reading and the check keeps the current scene; one found broken only while its objects
+  // are made (a dangling reference, a field of the wrong kind) leaves the scene empty.
   static void LoadSceneNow(int buildIndex);
   // Loads a scene file at once, outside the build list (editor, tests).
   static void LoadSceneFileNow(const std::string& path, int buildIndex = -1);

@@ -1,5 +1,7 @@
 #include "platform/core/Templates.hpp"
 
+#include <algorithm>
+
 #include "platform/core/Application.hpp"
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
@@ -17,6 +19,11 @@ std::unordered_map<const SceneObject*, std::string>& Templates::ByRoot() {
   return map;
 }
 
+std::vector<std::string>& Templates::Loading() {
+  static std::vector<std::string> loading;
+  return loading;
+}
+
 void Templates::SetFolder(std::string folder) { _folder = std::move(folder); }
 
 SceneObject* Templates::Get(const std::string& name) {
@@ -27,6 +34,17 @@ SceneObject* Templates::Get(const std::string& name) {
     throw FileError(name, "", "not a template name");
   std::string folder = _folder.empty() ? Application::ContentPath("templates") : _folder;
   std::string path = FileSystem::Combine(folder, name + ".json");
+  auto& loading = Loading();
+  if (auto at = std::find(loading.begin(), loading.end(), name); at != loading.end()) {
+    std::string cycle;
+    for (; at != loading.end(); ++at) cycle += *at + " -> ";
+    throw TemplateCycle(path, "", cycle + name);
+  }
+  loading.push_back(name);
+  struct Done {
+    std::vector<std::string>& Stack;
+    ~Done() { Stack.pop_back(); }
+  } done{loading};
   std::vector<SceneObject*> roots = SceneFile::Read(path);
   if (roots.size() != 1) {
     for (SceneObject* r : roots) Scene::DeleteDetached(r);

@@ -9,6 +9,9 @@ class Time {
   // Seconds of the current frame; the fixed step while fixed steps run.
   static float DeltaTime() { return _inFixedStep ? _fixedDeltaTime : _deltaTime; }
   static float FixedDeltaTime() { return _fixedDeltaTime; }
+  // Seconds the current frame really took, unclamped (a stall shows in full); the game step
+  // is DeltaTime.
+  static float RealDeltaTime() { return _realDeltaTime; }
   // Game seconds since the program started.
   static double Now() { return _time; }
   // Game seconds since the current scene was loaded.
@@ -23,6 +26,7 @@ class Time {
   static inline double _time = 0.0;
   static inline double _levelLoadTime = 0.0;
   static inline float _deltaTime = 0.0f;
+  static inline float _realDeltaTime = 0.0f;
   static inline float _fixedDeltaTime = 1.0f / 50.0f;
   static inline std::int64_t _frameCount = 0;
   static inline bool _inFixedStep = false;

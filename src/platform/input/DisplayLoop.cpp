@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Pause.hpp"
 #include "platform/core/Time.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/input/SdlEvents.hpp"
@@ -21,6 +22,8 @@ DisplayLoop::DisplayLoop(const DisplayOptions& options) : _options(options) {
   RenderSystem::Install();
   UiSystem::Install();
   if (!options.Headless) {
+    // Phones deliver the back gesture to the game (it pauses) instead of closing it.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     WindowOptions w;
     w.Fullscreen = options.Fullscreen;
     std::string why;
@@ -42,17 +45,20 @@ DisplayLoop::~DisplayLoop() {
 }
 
 float DisplayLoop::BeginFrame() {
-  if (!_window) return Engine::HeadlessFrameTime;
+  if (!_window) return _realFrameSeconds = Engine::HeadlessFrameTime;
   auto* sdl = static_cast<SDL_Window*>(_window->SdlWindow());
   int ww = 0, wh = 0;
   SDL_GetWindowSize(sdl, &ww, &wh);
   SdlRequests req = SdlEvents::Pump(ww, wh, _window->Width(), _window->Height());
   if (req.Quit) _quit = true;
   if (req.ToggleFullscreen) _window->ToggleFullscreen();
+  if (req.PauseKey) Pause::Toggle();
+  if (req.FocusLost) Pause::Request();
   Screen::SetSize(_window->Width(), _window->Height());
   unsigned long long now = SDL_GetPerformanceCounter();
   double dt = static_cast<double>(now - _lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency());
   _lastCounter = now;
+  _realFrameSeconds = static_cast<float>(dt);
   // A stall (window dragged, debugger) must not turn into one huge step.
   return static_cast<float>(std::clamp(dt, 1.0 / 1000.0, 0.1));
 }

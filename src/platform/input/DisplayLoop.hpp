@@ -26,6 +26,8 @@ class DisplayLoop {
   bool IsWindowed() const { return _window != nullptr; }
   // Takes the platform's events and returns the game time this frame should advance.
   float BeginFrame();
+  // What the frame begun last really took, before the clamp of BeginFrame's game time.
+  float RealFrameSeconds() const { return _realFrameSeconds; }
   // After Engine::Frame: shows the frame, takes a due screenshot.
   void EndFrame();
   // The window was closed (or quit asked for).
@@ -43,6 +45,7 @@ class DisplayLoop {
   bool _shot = false;
   bool _shotFailed = false;
   unsigned long long _lastCounter = 0;
+  float _realFrameSeconds = 0.0f;
 };
 
 }  // namespace qr

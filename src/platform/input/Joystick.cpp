@@ -44,7 +44,7 @@ void Joystick::Start() {
   // Fixed once: later display changes do not resize the control's reach.
   float baseWidth = 0.0f;
   if (_base) baseWidth = _base->Rect().LaidOutSize().x;
-  _radius = baseWidth * 0.5f * static_cast<float>(Screen::Width()) / Canvas::ReferenceWidth;
+  _radius = baseWidth * 0.5f * Canvas::ScaleFactor();
   _radiusFixed = true;
   Hide();
 }

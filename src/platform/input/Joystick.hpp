@@ -11,7 +11,7 @@ class Image;
 // The on-screen joystick: hidden until touched; on a press its base and knob appear at the
 // touch point, the knob follows the finger that pressed it within Radius of the base's
 // centre, and a release hides it again. Radius = half the base image's width (canvas units)
-// × display width / 1080, fixed at start.
+// × the overlay's scale (display pixels per canvas unit), fixed at start.
 class Joystick : public Component {
   QR_COMPONENT(Joystick)
  public:

@@ -45,9 +45,17 @@ SdlRequests SdlEvents::Pump(int windowWidth, int windowHeight, int drawableWidth
       case SDL_QUIT: req.Quit = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) req.Resized = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
+            e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+          req.FocusLost = true;
         break;
+      case SDL_APP_WILLENTERBACKGROUND: req.FocusLost = true; break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) req.ToggleFullscreen = true;
+        // Phones report their back gesture as this key.
+        if ((e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) &&
+            !e.key.repeat)
+          req.PauseKey = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)

@@ -7,6 +7,8 @@ struct SdlRequests {
   bool Quit = false;
   bool ToggleFullscreen = false;  // F11
   bool Resized = false;
+  bool PauseKey = false;   // Esc, or the phone's back gesture: pause, or resume when paused
+  bool FocusLost = false;  // the window lost focus, was hidden or minimised, or the app went to the background
 };
 
 // Takes every pending SDL event: touches and the mouse go to Input as touch events (in

@@ -1,5 +1,7 @@
 #include "platform/physics/ContactTracker.hpp"
 
+#include <algorithm>
+
 #include "platform/core/SceneObject.hpp"
 #include "platform/physics/BodyState.hpp"
 #include "platform/physics/Collider.hpp"
@@ -37,6 +39,12 @@ void ContactTracker::Touch(ColliderState* a, ColliderState* b, bool trigger) {
 
 void ContactTracker::Finish() {
   _calls.clear();
+  // Pairs new in this step: in collider order, not in the order the broadphase found them.
+  if (_settled < _pairs.size()) {
+    std::sort(_pairs.begin() + static_cast<std::ptrdiff_t>(_settled), _pairs.end(),
+              [](const Pair& x, const Pair& y) { return Key(x.A, x.B) < Key(y.A, y.B); });
+    for (std::size_t i = _settled; i < _pairs.size(); ++i) _index[Key(_pairs[i].A, _pairs[i].B)] = i;
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < _pairs.size(); ++i) {
     Pair p = _pairs[i];
@@ -59,6 +67,7 @@ void ContactTracker::Finish() {
     _pairs[kept++] = p;
   }
   _pairs.resize(kept);
+  _settled = kept;
 
   // Calls may switch colliders off or destroy them; each one checks before it runs.
   for (const Call& c : _calls) {
@@ -99,6 +108,7 @@ void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32
 
 void ContactTracker::Clear() {
   _pairs.clear();
+  _settled = 0;
   _index.clear();
   _calls.clear();
 }

@@ -48,6 +48,7 @@ class ContactTracker {
                        std::uint32_t otherSerial);
 
   std::vector<Pair> _pairs;
+  std::size_t _settled = 0;  // pairs before this index were there at the last Finish
   std::unordered_map<std::uint64_t, std::size_t> _index;
   std::vector<Call> _calls;
 };

@@ -5,6 +5,7 @@
 #include "platform/core/Application.hpp"
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
+#include "platform/core/JsonText.hpp"
 
 namespace qr {
 
@@ -33,8 +34,12 @@ void PhysicsLayers::EnsureLoaded() {
 void PhysicsLayers::Load(const std::string& path) {
   auto text = FileSystem::ReadText(path);
   if (!text) throw FileError(path, "", "cannot read the layer table");
-  nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) throw FileError(path, "", "expected a JSON object");
+  FromText(*text, path);
+}
+
+void PhysicsLayers::FromText(const std::string& text, const std::string& path) {
+  nlohmann::json j = JsonText::Parse(text, path);
+  if (!j.is_object()) throw FileError(path, "/", "expected a JSON object");
 
   // Build the new table aside so a broken file leaves the old one in place.
   std::array<std::string, Count> names{};

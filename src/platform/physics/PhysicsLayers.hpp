@@ -14,6 +14,8 @@ class PhysicsLayers {
   // Reads {"layers": [names by index], "ignore": [[a, b], ...], "triggersOnly": [names]}.
   // Throws FileError on a broken file; the previous table stays then.
   static void Load(const std::string& path);
+  // The same from the file's text; path names the file in messages.
+  static void FromText(const std::string& text, const std::string& path);
   // Loads content/physics/layers.json once, when nothing was loaded yet (defaults if missing).
   static void EnsureLoaded();
   // Every layer unnamed, every pair meeting, no trigger-only layer.

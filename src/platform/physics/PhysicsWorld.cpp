@@ -38,6 +38,8 @@ constexpr int KindBody = 2;
 constexpr btScalar ContactSlop = 0.005f;
 // A burst of new static colliders this large (a scene load) settles the broadphase at once.
 constexpr int SettleAfter = 2048;
+// A static collider moved by code keeps one broadphase entry over its way up to this long.
+constexpr btScalar WidestWay = 4.0f;
 // Rays of unbounded length stop here.
 constexpr float LongestRay = 1.0e5f;
 
@@ -154,6 +156,9 @@ struct PhysicsWorld::Impl {
     Config = std::make_unique<btDefaultCollisionConfiguration>();
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
     Broadphase = std::make_unique<btDbvtBroadphase>();
+    // No re-balancing of the fixed objects' tree on every step: it re-inserts 1 % of tens of
+    // thousands of blocks a step, and inserting keeps the tree good enough.
+    Broadphase->m_fupdates = 0;
     Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     Movers.clear();
     World = std::make_unique<LeanDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get(), &Movers);
@@ -367,8 +372,38 @@ struct PhysicsWorld::Impl {
     if (reshaped || !Same(t, s->World)) {
       s->World = t;
       s->Object->setWorldTransform(t);
-      World->updateSingleAabb(s->Object);
+      FollowStatic(s, reshaped);
     }
+  }
+
+  // A static collider moved by code (a block growing back, a sagging bridge) mostly moves a
+  // little at a time. Its broadphase entry grows to cover the way instead of following every
+  // step: each change of a static entry takes it out of Bullet's tree of fixed objects and
+  // puts it back, which in a tree of tens of thousands of blocks costs more than the step.
+  // The narrowphase works on the true placement, so only the pairs looked at change.
+  void FollowStatic(ColliderState* s, bool reshaped) {
+    btVector3 lo, hi;
+    s->Shape->getAabb(s->World, lo, hi);
+    const btVector3 slack(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= slack;
+    hi += slack;
+    btBroadphaseProxy* p = s->Proxy;
+    if (!reshaped) {
+      const btVector3& oldLo = p->m_aabbMin;
+      const btVector3& oldHi = p->m_aabbMax;
+      if (lo.x() >= oldLo.x() && lo.y() >= oldLo.y() && lo.z() >= oldLo.z() && hi.x() <= oldHi.x() &&
+          hi.y() <= oldHi.y() && hi.z() <= oldHi.z())
+        return;
+      btVector3 wideLo = lo, wideHi = hi;
+      wideLo.setMin(oldLo);
+      wideHi.setMax(oldHi);
+      // A jump further than this goes to its new place alone.
+      if ((wideHi - wideLo - (hi - lo)).length2() <= WidestWay * WidestWay) {
+        lo = wideLo;
+        hi = wideHi;
+      }
+    }
+    Broadphase->setAabb(p, lo, hi, Dispatcher.get());
   }
 
   void ProcessCollider(ColliderState* s) {

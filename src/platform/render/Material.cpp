@@ -5,6 +5,7 @@
 #include "platform/core/Application.hpp"
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Log.hpp"
 
 namespace qr {
@@ -16,8 +17,8 @@ bool Material::IsShared() const { return !Name.empty() && AssetStore<Material>::
 std::unique_ptr<Material> Material::LoadFile(const std::string& path, const std::string& name) {
   auto text = FileSystem::ReadText(path);
   if (!text) throw FileError(path, "", "cannot be read");
-  nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) throw FileError(path, "", "is not a JSON object");
+  nlohmann::json j = JsonText::Parse(*text, path);
+  if (!j.is_object()) throw FileError(path, "/", "is not a JSON object");
   auto m = std::make_unique<Material>();
   m->Name = name;
   if (j.contains("colour")) {

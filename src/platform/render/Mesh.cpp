@@ -9,6 +9,7 @@
 #include "platform/core/Application.hpp"
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Log.hpp"
 
 namespace qr {
@@ -137,8 +138,14 @@ void Mesh::InstallLoader() {
       Log::Warning("no mesh \"" + name + "\" (" + path + ")");
       return nullptr;
     }
-    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-    if (j.is_discarded() || !j.contains("boxes") || !j["boxes"].is_array()) {
+    nlohmann::json j;
+    try {
+      j = JsonText::Parse(*text, path);
+    } catch (const FileError& e) {
+      Log::Warning(e.what());
+      return nullptr;
+    }
+    if (!j.is_object() || !j.contains("boxes") || !j["boxes"].is_array()) {
       Log::Warning(path + ": needs an object with a list \"boxes\"");
       return nullptr;
     }

@@ -13,6 +13,11 @@ struct RenderSettings {
   float FogStart = 40.0f;
   float FogEnd = 140.0f;
   bool Shadows = false;
+  // Most drawable pixels per display point where the platform draws at a chosen resolution
+  // (the browser's canvas): the display's own ratio, capped at this.
+  static constexpr float FullPixelRatio = 3.0f;
+  static constexpr float LowPixelRatio = 1.5f;
+  float MaxPixelRatio = FullPixelRatio;
   int ShadowMapSize = 2048;
   float ShadowDistance = 40.0f;  // shadows drawn this far in front of the camera
   bool CullByGroup = true;

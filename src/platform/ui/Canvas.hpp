@@ -6,8 +6,10 @@
 namespace qr {
 
 // Root of an overlay tree. A screen canvas covers the display, laid out in units of a
-// 1080 x 1920 reference scaled by the display width; a world canvas is drawn in the 3D scene
-// at its node (one canvas unit = one local unit of the node, so scale the node down).
+// 1080 x 1920 reference scaled by the ratio of the display's shorter side to 1080, so a
+// landscape window or a tablet shows the overlay at a phone's size rather than blown up; its
+// elements keep inside the display's safe area. A world canvas is drawn in the 3D scene at
+// its node (one canvas unit = one local unit of the node, so scale the node down).
 class Canvas : public Component {
   QR_COMPONENT(Canvas)
  public:
@@ -17,10 +19,16 @@ class Canvas : public Component {
   bool WorldSpace = false;
   int SortOrder = 0;  // screen canvases draw in rising order
 
-  // Display pixels per canvas unit for screen canvases (display width / 1080).
+  // Display pixels per canvas unit for screen canvases (shorter display side / 1080).
   static float ScaleFactor();
-  // Size of the screen canvas in canvas units (1080 wide, height from the display's shape).
+  // Size of the screen canvas in canvas units (the shorter side 1080).
   static glm::vec2 ScreenCanvasSize();
+  // The parts of the display that notches, rounded corners and system bars cover, in display
+  // pixels from each edge (the browser's env(safe-area-inset-*) times the pixel ratio).
+  // Negative values count as 0; the same insets stay until set again.
+  static void SetSafeArea(float left, float top, float right, float bottom);
+  // The safe area's rectangle in canvas units (the whole canvas when nothing is covered).
+  static void SafeRect(glm::vec2& min, glm::vec2& max);
 
   void Fields(FieldVisitor& v) override;
   void OnEnable() override;
@@ -28,6 +36,7 @@ class Canvas : public Component {
 
  private:
   int _registry = -1;
+  static inline glm::vec4 _safeInsets{0.0f};  // left, top, right, bottom
 };
 
 }  // namespace qr

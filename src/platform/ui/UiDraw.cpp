@@ -154,7 +154,8 @@ void DrawImage(Image& img) {
   glUniform1i(p.Uniform("uMode"), 0);
   glUniform4fv(p.Uniform("uColour"), 1, glm::value_ptr(img.Colour()));
   glUniform2f(p.Uniform("uSize"), hi.x - lo.x, hi.y - lo.y);
-  float r = std::min(img.CornerRadius, 0.5f * std::min(hi.x - lo.x, hi.y - lo.y));
+  const glm::vec2 drawn = img.Rect().DrawnScale();
+  float r = std::min(img.CornerRadius * std::min(drawn.x, drawn.y), 0.5f * std::min(hi.x - lo.x, hi.y - lo.y));
   glUniform1f(p.Uniform("uRadius"), std::max(0.0f, r));
   glUniform1i(p.Uniform("uFillMethod"), static_cast<int>(img.Method));
   glUniform1f(p.Uniform("uFill"), img.FillAmount());
@@ -174,17 +175,19 @@ void DrawText(Text& t) {
     if (c == '\n') lines.emplace_back();
     else lines.back() += c;
   }
-  float scale = t.FontSize / f->BakeSize();
-  float blockH = t.FontSize * static_cast<float>(lines.size());
+  // A popped or shrunk element draws its text at the same share of its box.
+  const float fontSize = t.FontSize * t.Rect().DrawnScale().y;
+  float scale = fontSize / f->BakeSize();
+  float blockH = fontSize * static_cast<float>(lines.size());
   float top = (lo.y + hi.y) * 0.5f + blockH * 0.5f;
   std::vector<float> v;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    float width = f->Measure(lines[i], t.FontSize);
+    float width = f->Measure(lines[i], fontSize);
     float x = lo.x;
     if (t.Alignment == Text::Align::Centre) x = (lo.x + hi.x - width) * 0.5f;
     else if (t.Alignment == Text::Align::Right) x = hi.x - width;
     // Baseline so that capitals sit centred in the line box.
-    float baseline = top - static_cast<float>(i) * t.FontSize - t.FontSize * 0.78f;
+    float baseline = top - static_cast<float>(i) * fontSize - fontSize * 0.78f;
     for (unsigned c : Font::Decode(lines[i])) {
       const Font::Glyph* g = f->Find(c);
       if (!g) g = f->Find('?');

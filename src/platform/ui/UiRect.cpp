@@ -1,6 +1,7 @@
 #include "platform/ui/UiRect.hpp"
 
 #include "platform/core/FieldVisitor.hpp"
+#include "platform/core/Node.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/ui/Canvas.hpp"
 
@@ -13,22 +14,34 @@ const UiRect* UiRect::ParentRect() const {
   return p ? p->GetComponent<UiRect>() : nullptr;
 }
 
-void UiRect::CanvasRect(glm::vec2& min, glm::vec2& max) const {
+glm::vec2 UiRect::ParentScale() const {
+  const UiRect* parent = ParentRect();
+  return parent ? parent->DrawnScale() : glm::vec2(1.0f);
+}
+
+void UiRect::Layout(glm::vec2& min, glm::vec2& max, Placement& placement) const {
   Canvas* own = Object()->GetComponent<Canvas>();
-  glm::vec2 pmin(0.0f), pmax(0.0f);
+  placement = Placement{};
   if (own && !own->WorldSpace) {
     // A screen canvas is the display itself.
     min = glm::vec2(0.0f);
     max = Canvas::ScreenCanvasSize();
     return;
   }
+  glm::vec2 pmin(0.0f), pmax(0.0f);
   const UiRect* parent = own ? nullptr : ParentRect();
+  if (parent && parent->Object()->GetComponent<Canvas>() && !parent->Object()->GetComponent<Canvas>()->WorldSpace) {
+    parent = nullptr;  // laid out in the screen canvas below, safe area and all
+  }
   if (parent) {
-    parent->CanvasRect(pmin, pmax);
+    parent->Layout(pmin, pmax, placement);
   } else if (!own) {
     Canvas* canvas = GetCanvas();
     // A world canvas has no display to fill: elements are placed around its node.
-    if (!canvas || !canvas->WorldSpace) pmax = Canvas::ScreenCanvasSize();
+    if (!canvas || !canvas->WorldSpace) {
+      if (IgnoreSafeArea) pmax = Canvas::ScreenCanvasSize();
+      else Canvas::SafeRect(pmin, pmax);
+    }
   }
   glm::vec2 psize = pmax - pmin;
   glm::vec2 a0 = pmin + AnchorMin * psize;
@@ -39,12 +52,37 @@ void UiRect::CanvasRect(glm::vec2& min, glm::vec2& max) const {
   glm::vec2 pivot = a0 + (a1 - a0) * Pivot + AnchoredPosition;
   min = pivot - Pivot * size;
   max = min + size;
+  // The world canvas's own node is already the drawing's transform.
+  if (own) return;
+  const Node& n = GetNode();
+  glm::vec2 move(n.LocalPosition());
+  glm::vec2 scale(n.LocalScale());
+  if (move == glm::vec2(0.0f) && scale == glm::vec2(1.0f)) return;
+  // This element's scale about its pivot, then its move, then whatever the parents do.
+  placement.Offset += (pivot + move - pivot * scale) * placement.Scale;
+  placement.Scale *= scale;
+}
+
+void UiRect::CanvasRect(glm::vec2& min, glm::vec2& max) const {
+  Placement placement;
+  Layout(min, max, placement);
+  glm::vec2 a = placement.Apply(min), b = placement.Apply(max);
+  min = glm::min(a, b);
+  max = glm::max(a, b);
 }
 
 glm::vec2 UiRect::LaidOutSize() const {
   glm::vec2 a, b;
-  CanvasRect(a, b);
+  Placement placement;
+  Layout(a, b, placement);
   return b - a;
+}
+
+glm::vec2 UiRect::DrawnScale() const {
+  glm::vec2 a, b;
+  Placement placement;
+  Layout(a, b, placement);
+  return glm::abs(placement.Scale);
 }
 
 void UiRect::ScreenRect(glm::vec2& min, glm::vec2& max) const {
@@ -61,7 +99,7 @@ glm::vec2 UiRect::ScreenPosition() const {
 }
 
 void UiRect::SetScreenPosition(const glm::vec2& pixels) {
-  AnchoredPosition += (pixels - ScreenPosition()) / Canvas::ScaleFactor();
+  AnchoredPosition += (pixels - ScreenPosition()) / (Canvas::ScaleFactor() * ParentScale());
 }
 
 bool UiRect::Contains(const glm::vec2& pixel) const {
@@ -76,6 +114,7 @@ void UiRect::Fields(FieldVisitor& v) {
   v.Field("Pivot", Pivot);
   v.Field("AnchoredPosition", AnchoredPosition);
   v.Field("Size", Size);
+  v.Field("IgnoreSafeArea", IgnoreSafeArea);
 }
 
 }  // namespace qr

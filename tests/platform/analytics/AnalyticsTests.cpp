@@ -1,12 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <random>
 
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
+#include "platform/core/HostileDisk.hpp"
+#include "platform/core/Pause.hpp"
 
 namespace qr::test {
 namespace {
@@ -155,6 +161,91 @@ TEST_F(AnalyticsTest, ANewStartDropsTheFramesOfTheUnfinishedLevel) {
   EXPECT_DOUBLE_EQ(_service->Received.back()["params"]["fps_perc_1"].get<double>(), 50.0);
 }
 
+TEST_F(AnalyticsTest, FrameRatesMeasureWhatTheFrameReallyTookNotTheGameStep) {
+  // A device that stalls: the game steps at most 0.1 s, but the frames took half a second
+  // and a quarter.
+  _sdk->ReportLevelStart("level_1", true, "", "");
+  for (int i = 0; i < 10; ++i) Engine::Frame(0.1f, 0.5f);
+  for (int i = 0; i < 10; ++i) Engine::Frame(0.1f, 0.25f);
+  // Paused, nothing is played: those frames do not count, however long they take.
+  const auto listener = Pause::Changed.Subscribe([](bool) {});
+  ASSERT_TRUE(Pause::Request());
+  for (int i = 0; i < 20; ++i) Engine::Frame(0.1f, 3.0f);
+  Pause::Resume();
+  Pause::Changed.Unsubscribe(listener);
+  _sdk->ReportLevelEnd("level_1", "lose", 2, "", "", "");
+  const json& params = _service->Received.back()["params"];
+  EXPECT_DOUBLE_EQ(params["fps_avg"].get<double>(), 2.7);  // 20 frames in 7.5 s
+  EXPECT_DOUBLE_EQ(params["fps_perc_1"].get<double>(), 2.0);
+}
+
+// The figures as the reports give them (to a tenth), from every frame time kept and sorted.
+struct ExactFigures {
+  double Average, Percentile1, Percentile5;
+};
+double Tenth(double v) { return std::round(v * 10.0) / 10.0; }
+ExactFigures FromEveryFrame(std::vector<float> frames) {
+  double total = 0.0;
+  for (float f : frames) total += f;
+  auto rateAt = [&](double share) {
+    auto nth = frames.begin() + static_cast<std::ptrdiff_t>(share * static_cast<double>(frames.size()));
+    std::nth_element(frames.begin(), nth, frames.end(), std::greater<float>());
+    return Tenth(static_cast<double>(1.0f / *nth));
+  };
+  return {Tenth(static_cast<double>(static_cast<float>(static_cast<double>(frames.size()) / total))), rateAt(0.01),
+          rateAt(0.05)};
+}
+
+TEST(FrameRateMeterSummary, GivesTheFiguresOfEveryFrameKeptFromBoundedCounts) {
+  std::mt19937 random(11);
+  struct Case {
+    const char* what;
+    std::function<float()> frame;
+    int frames;
+  };
+  const Case cases[] = {
+      {"steady 60", [] { return 1.0f / 60.0f; }, 3000},
+      {"jitter 25 to 70", [&] { return std::uniform_real_distribution<float>(1.0f / 70.0f, 1.0f / 25.0f)(random); }, 36000},
+      {"stalls", [&] { return random() % 50 == 0 ? 0.4f + static_cast<float>(random() % 100) / 100.0f : 1.0f / 60.0f; }, 20000},
+      {"a few frames", [&] { return std::uniform_real_distribution<float>(0.001f, 2.0f)(random); }, 7},
+      {"one frame", [] { return 0.05f; }, 1},
+      {"rates on the tenths' edges", [&] { return 1.0f / (30.05f + static_cast<float>(random() % 40) * 0.1f); }, 5000},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> frames;
+    FrameRateMeter meter;
+    meter.Start();
+    for (int i = 0; i < c.frames; ++i) {
+      frames.push_back(c.frame());
+      meter.AddFrame(frames.back());
+    }
+    const std::size_t summary = meter.SummarySize();
+    const FrameRateMeter::Result r = meter.Stop();
+    const ExactFigures exact = FromEveryFrame(frames);
+    EXPECT_EQ(r.Frames, frames.size()) << c.what;
+    EXPECT_EQ(Tenth(r.Average), exact.Average) << c.what;
+    EXPECT_EQ(Tenth(r.Percentile1), exact.Percentile1) << c.what;
+    EXPECT_EQ(Tenth(r.Percentile5), exact.Percentile5) << c.what;
+    EXPECT_LE(summary, 500u) << c.what;
+  }
+}
+
+TEST(FrameRateMeterSummary, AnHourOfOneLevelHoldsNoMoreThanAMinute) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> jitter(1.0f / 70.0f, 1.0f / 25.0f);
+  FrameRateMeter meter;
+  meter.Start();
+  for (int i = 0; i < 60 * 60; ++i) meter.AddFrame(jitter(random));
+  const std::size_t minute = meter.SummarySize();
+  for (int i = 0; i < 59 * 60 * 60; ++i) meter.AddFrame(jitter(random));
+  EXPECT_EQ(meter.FrameCount(), 60u * 60u * 60u);
+  EXPECT_LE(meter.SummarySize(), 451u);  // one count per tenth from 25 to 70 fps
+  EXPECT_LE(meter.SummarySize() - minute, 10u);
+  // Frames too fast for any display share one count.
+  for (int i = 1; i < 1000; ++i) meter.AddFrame(1e-6f / static_cast<float>(i));
+  EXPECT_LE(meter.SummarySize(), 452u);
+}
+
 class NdjsonFileSinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -198,6 +289,49 @@ TEST_F(NdjsonFileSinkTest, AFolderThatCannotBeMadeKeepsReportsWaiting) {
   EXPECT_EQ(sdk.HeldCount(), 0u);
   EXPECT_EQ(FileSystem::ReadText(path),
             std::optional<std::string>("{\"event\":\"level_start\",\"params\":{\"level_id\":\"level_1\"}}\n"));
+}
+
+TEST_F(NdjsonFileSinkTest, AFullDiskWritesALineWholeOrNotAtAll) {
+  const std::string path = (_dir / NdjsonFileSink::DefaultFileName).string();
+  Analytics& sdk = Analytics::Create(std::make_unique<NdjsonFileSink>(path));
+  sdk.RecordEvent("first", json::object());
+  const std::string first = "{\"event\":\"first\",\"params\":{}}\n";
+  ASSERT_EQ(FileSystem::ReadText(path), std::optional<std::string>(first));
+  {
+    // Room for half of the next line: the disk fills up in the middle of it.
+    FileSizeLimit full(first.size() + 20);
+    sdk.RecordEvent("second", json{{"level_id", "level_12"}});
+    EXPECT_EQ(sdk.HeldCount(), 1u);
+    EXPECT_EQ(FileSystem::ReadText(path), std::optional<std::string>(first));
+    Engine::Frame(0.02f);  // the retry fails the same way
+    EXPECT_EQ(FileSystem::ReadText(path), std::optional<std::string>(first));
+  }
+  Engine::Frame(0.02f);  // room again: the held line goes out whole
+  EXPECT_EQ(sdk.HeldCount(), 0u);
+  EXPECT_EQ(FileSystem::ReadText(path),
+            std::optional<std::string>(first + "{\"event\":\"second\",\"params\":{\"level_id\":\"level_12\"}}\n"));
+}
+
+TEST_F(NdjsonFileSinkTest, ALineACrashCutShortIsDroppedWhenTheFileIsOpened) {
+  const std::string path = (_dir / NdjsonFileSink::DefaultFileName).string();
+  struct Case {
+    std::string before, after;
+  };
+  const std::string line = "{\"event\":\"next\",\"params\":{}}\n";
+  const Case cases[] = {
+      {"{\"event\":\"a\"}\n{\"event\":\"lev", "{\"event\":\"a\"}\n"},
+      {"{\"event\":\"lev", ""},
+      {std::string(10000, 'x') + "\n" + std::string(9000, 'y'), std::string(10000, 'x') + "\n"},  // past one read
+      {"{\"event\":\"a\"}\n", "{\"event\":\"a\"}\n"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(FileSystem::WriteTextAtomic(path, c.before));
+    Analytics& sdk = Analytics::Create(std::make_unique<NdjsonFileSink>(path));
+    sdk.RecordEvent("next", json::object());
+    Analytics::Destroy();
+    EXPECT_EQ(FileSystem::ReadText(path), std::optional<std::string>(c.after + line)) << c.before.substr(0, 40);
+  }
 }
 
 TEST(AnalyticsInstance, ReportsNeedAnInstanceAndEndWithIt) {

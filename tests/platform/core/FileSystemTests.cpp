@@ -1,16 +1,29 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "platform/core/Base64.hpp"
+#include "platform/core/DataFolderLock.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/Gizmos.hpp"
+#include "platform/core/HostileDisk.hpp"
 #include "platform/core/Log.hpp"
 
 namespace qr::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
 
 class Files : public ::testing::Test {
  protected:
@@ -20,6 +33,7 @@ class Files : public ::testing::Test {
   }
   void TearDown() override {
     FileSystem::SimulateCrashBeforeRename = false;
+    if (fs::exists(dir)) fs::permissions(dir, fs::perms(0755));
     fs::remove_all(dir);
   }
   fs::path dir;
@@ -30,7 +44,7 @@ TEST_F(Files, AtomicWriteMakesFoldersAndReplacesWholeFile) {
   ASSERT_TRUE(FileSystem::WriteTextAtomic(path, "first, and longer"));
   ASSERT_TRUE(FileSystem::WriteTextAtomic(path, "second"));
   EXPECT_EQ(FileSystem::ReadText(path), "second");
-  EXPECT_FALSE(FileSystem::Exists(path + ".tmp"));
+  EXPECT_EQ(Names(dir / "a" / "b"), std::set<std::string>{"Save.json"});
 }
 
 TEST_F(Files, CrashBeforeRenameLeavesTheOldFile) {
@@ -45,6 +59,67 @@ TEST_F(Files, CrashBeforeRenameLeavesTheOldFile) {
   FileSystem::SimulateCrashBeforeRename = false;
   ASSERT_TRUE(FileSystem::WriteTextAtomic(path, "new"));
   EXPECT_EQ(FileSystem::ReadText(path), "new");
+}
+
+TEST_F(Files, EveryWriterHasATemporaryFileOfItsOwn) {
+  // Two writers sharing one temporary name could rename the other's half-written file.
+  std::string path = (dir / "Save.json").string();
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(path, "old"));
+  FileSystem::SimulateCrashBeforeRename = true;
+  EXPECT_FALSE(FileSystem::WriteTextAtomic(path, "first"));
+  EXPECT_FALSE(FileSystem::WriteTextAtomic(path, "second"));
+  FileSystem::SimulateCrashBeforeRename = false;
+  std::set<std::string> left = Names(dir);
+  left.erase("Save.json");
+  ASSERT_EQ(left.size(), 2u);
+  std::set<std::string> texts;
+  for (const std::string& n : left) texts.insert(FileSystem::ReadText((dir / n).string()).value_or("?"));
+  EXPECT_EQ(texts, (std::set<std::string>{"first", "second"}));
+  EXPECT_EQ(FileSystem::ReadText(path), "old");
+}
+
+TEST_F(Files, StaleTemporariesGoButOtherFilesStay) {
+  std::string path = (dir / "Save.json").string();
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(path, "kept"));
+  for (const char* name : {"Save.json.tmp", "Save.json.tmp.123.4", "Save.json.tmp.9.1"})
+    ASSERT_TRUE(FileSystem::WriteTextAtomic((dir / name).string(), "left by a killed writer"));
+  for (const char* name : {"Save.json.broken", "Settings.json.tmp.123.4", "Save.json.tmpfile"})
+    ASSERT_TRUE(FileSystem::WriteTextAtomic((dir / name).string(), "not ours"));
+  FileSystem::RemoveStaleTemporaries(path);
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"Save.json", "Save.json.broken", "Save.json.tmpfile",
+                                               "Settings.json.tmp.123.4"}));
+  FileSystem::RemoveStaleTemporaries((dir / "missing" / "Save.json").string());  // no folder: nothing to do
+}
+
+TEST_F(Files, FullDiskFailsWithTheSystemsReasonAndLeavesTheOldFile) {
+  std::string path = (dir / "Save.json").string();
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(path, "old"));
+  std::string error;
+  {
+    FileSizeLimit full(4);  // the new text does not fit
+    EXPECT_FALSE(FileSystem::WriteTextAtomic(path, "much longer new text", &error));
+  }
+  EXPECT_THAT(error, HasSubstr("cannot write"));
+  EXPECT_THAT(error, HasSubstr(std::strerror(EFBIG)));
+  EXPECT_EQ(FileSystem::ReadText(path), "old");
+  EXPECT_EQ(Names(dir), std::set<std::string>{"Save.json"});
+}
+
+TEST_F(Files, FolderWithoutRoomForANewFileIsWrittenInPlace) {
+  // The player may write the file but not the folder it sits in.
+  fs::create_directories(dir);
+  std::string path = (dir / "Save.json").string();
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(path, "an older and longer text"));
+  EXPECT_TRUE(InReadOnlyFolder(dir, [&] { return FileSystem::WriteTextAtomic(path, "new"); }));
+  EXPECT_EQ(FileSystem::ReadText(path), "new");
+  EXPECT_EQ(Names(dir), std::set<std::string>{"Save.json"});
+  // With no file to write in place, the failure names the temporary file and the reason.
+  std::string other = (dir / "Other.json").string();
+  EXPECT_TRUE(InReadOnlyFolder(dir, [&] {
+    std::string error;
+    return !FileSystem::WriteTextAtomic(other, "x", &error) && error.find(std::strerror(EACCES)) != std::string::npos;
+  }));
+  EXPECT_FALSE(FileSystem::Exists(other));
 }
 
 TEST_F(Files, UnreadableAndUnwritablePathsReportFailure) {
@@ -63,6 +138,46 @@ TEST_F(Files, DataFolderFollowsOverrideThenEnvironment) {
   FileSystem::SetPersistentDataPath("/data");
   EXPECT_EQ(FileSystem::PersistentDataPath(), "/data");
   FileSystem::SetPersistentDataPath("");
+}
+
+TEST_F(Files, OneProgramAtATimeOwnsADataFolder) {
+  using State = DataFolderLock::State;
+  const std::string folder = (dir / "data").string();
+  DataFolderLock first, second;
+  EXPECT_EQ(first.Acquire(folder), State::Owned);  // made when missing
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(second.Acquire(folder), State::HeldElsewhere);
+  EXPECT_EQ(Names(folder), std::set<std::string>{});  // the lock leaves nothing behind
+  first.Release();
+  EXPECT_EQ(second.Acquire(folder), State::Owned);
+  second.Release();
+
+  // A program killed while it owns the folder frees it.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    DataFolderLock held;
+    const char c = held.Acquire(folder) == State::Owned ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  EXPECT_EQ(first.Acquire(folder), State::HeldElsewhere);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(first.Acquire(folder), State::Owned);
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  // A file where the folder should be: nobody can own it, and the reason is given.
+  ASSERT_TRUE(FileSystem::WriteTextAtomic((dir / "file").string(), "x"));
+  std::string error;
+  EXPECT_EQ(second.Acquire((dir / "file").string(), &error), State::Unavailable);
+  EXPECT_THAT(error, HasSubstr(std::strerror(ENOTDIR)));
 }
 
 TEST(Gizmos, CollectedOnlyWhenSwitchedOn) {

@@ -210,13 +210,137 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"missing template", R"({"objects":[{"id":1,"template":"NoSuchThing"}]})", "/objects/0/template"},
         BrokenCase{"bad layer", R"({"objects":[{"id":1,"layer":40}]})", "layer must be 0..31"},
         BrokenCase{"short column", R"({"objects":[{"id":1,"batch":"Pair","count":2,"pos":[0,0,0]}]})",
-                   "/objects/0/pos: expected 6 numbers"}),
+                   "/objects/0/pos: expected 6 numbers"},
+        // Sizes from the file are bounded before anything is made or read.
+        BrokenCase{"count that wraps the column size", R"({"objects":[{"batch":"Pair","count":12297829382473034411,"pos":[1]}]})",
+                   "/objects/0/count: count 12297829382473034411 is more than a level can hold"},
+        BrokenCase{"count without columns", R"({"objects":[{"batch":"Pair","count":100000000000}]})",
+                   "/objects/0/count: count 100000000000 is more than a level can hold"},
+        BrokenCase{"copies past what a level holds", R"({"objects":[{"batch":"Pair","count":600000}]})",
+                   "/objects/0/count: more objects than a level can hold (at most 1048576 in a file)"},
+        BrokenCase{"short binary column", R"({"objects":[{"batch":"Pair","count":2,"pos":{"f32":"AACAPw=="}}]})",
+                   "/objects/0/pos: expected 6 numbers"},
+        BrokenCase{"ids past the end", R"({"objects":[{"id":9223372036854775807,"batch":"Pair","count":2}]})",
+                   "/objects/0/id: ids from 9223372036854775807 for 8 elements go past 8388608"},
+        BrokenCase{"copy ids past the end", R"({"objects":[{"id":8388607,"template":"Pair"}]})",
+                   "/objects/0/id: ids from 8388607 for 4 elements go past"},
+        BrokenCase{"large id", R"({"objects":[{"id":8388609}]})", "/objects/0/id: id 8388609 is too large"},
+        BrokenCase{"whole number above its range", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Idle","fields":{"Value":18446744073709551615}}]}]})",
+                   "/objects/0/components/0/fields/Value: number out of range"},
+        BrokenCase{"number overflow", R"({"objects":[{"id":1,"pos":[1e309,0,0]}]})",
+                   "at line 1, column 28: the number 1e309 is out of range"},
+        BrokenCase{"not an object", R"([1])", "at /: expected a JSON object"}),
     [](const auto& info) {
       std::string s = info.param.Label;
       for (char& ch : s)
         if (ch == ' ') ch = '_';
       return s;
     });
+
+// Objects as deep as the bound load; one level more, counting the template's own levels,
+// names the place; nesting beyond any parse is refused by the text's bound.
+TEST_F(SceneFiles, NestingIsBoundedWithAClearMessage) {
+  auto chain = [](std::size_t depth, const std::string& leaf) {
+    std::string text = R"({"objects":[)";
+    for (std::size_t i = 1; i < depth; ++i) text += R"({"name":"n","children":[)";
+    text += leaf;
+    for (std::size_t i = 1; i < depth; ++i) text += "]}";
+    return text + "]}";
+  };
+  MakePairTemplate();  // two levels deep
+  auto roots = SceneFile::FromJson(json::parse(chain(SceneFile::MaxNesting, R"({"name":"leaf"})")), "deep.json");
+  ASSERT_EQ(roots.size(), 1u);
+  Scene::DeleteDetached(roots[0]);
+  struct Case {
+    std::string Text;
+    const char* Says;
+  } cases[] = {
+      {chain(SceneFile::MaxNesting + 1, R"({"name":"leaf"})"), "objects nested deeper than 100 levels"},
+      {chain(SceneFile::MaxNesting, R"({"template":"Pair"})"), "objects nested deeper than 100 levels"},
+      {chain(SceneFile::MaxNesting, R"({"batch":"Pair","count":1})"), "objects nested deeper than 100 levels"},
+      {chain(10000, R"({"name":"leaf"})"), "nested deeper than 256 levels"},
+  };
+  std::string path = TempPath("deep.json");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(FileSystem::WriteTextAtomic(path, c.Text));
+    try {
+      SceneFile::Read(path);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(path));
+      EXPECT_THAT(e.what(), HasSubstr(c.Says));
+    }
+  }
+}
+
+// Template files that copy themselves, directly or through each other.
+TEST_F(SceneFiles, TemplateCyclesAreRefusedNamingTheTemplates) {
+  auto dir = std::filesystem::path(TempPath("templates"));
+  std::filesystem::create_directories(dir);
+  auto put = [&](const std::string& name, const std::string& text) {
+    ASSERT_TRUE(FileSystem::WriteTextAtomic((dir / (name + ".json")).string(), text));
+  };
+  put("Loop", R"({"objects":[{"id":1,"name":"loop","children":[{"id":2,"template":"Loop"}]}]})");
+  put("Ping", R"({"objects":[{"id":1,"name":"ping","children":[{"id":2,"template":"Pong"}]}]})");
+  put("Pong", R"({"objects":[{"id":1,"name":"pong","children":[{"batch":"Ping","count":2}]}]})");
+  put("Fine", R"({"objects":[{"id":1,"name":"fine"}]})");
+  Templates::SetFolder(dir.string());
+  struct Case {
+    const char* Scene;
+    const char* Says;
+  } cases[] = {
+      {R"({"objects":[{"template":"Loop"}]})", "Loop.json at /objects/0/children/0/template: template cycle Loop -> Loop"},
+      {R"({"objects":[{"template":"Fine"},{"template":"Ping"}]})",
+       "Pong.json at /objects/0/children/0/batch: template cycle Ping -> Pong -> Ping"},
+  };
+  for (const Case& c : cases) {
+    try {
+      SceneFile::FromJson(json::parse(c.Scene), "scene.json");
+      ADD_FAILURE() << "no error for " << c.Scene;
+    } catch (const TemplateCycle& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.Says));
+    }
+  }
+  // Nothing half-read was kept: the good template still loads, the broken ones still fail.
+  EXPECT_TRUE(Templates::Has("Fine"));
+  EXPECT_FALSE(Templates::Has("Ping"));
+  EXPECT_THROW(Templates::Get("Pong"), TemplateCycle);
+  Templates::SetFolder("");
+}
+
+// Counts its live copies, to see that a failed read leaves none behind.
+class Counted : public Component {
+  QR_COMPONENT(Counted)
+ public:
+  static inline int Live = 0;
+  Counted() { ++Live; }
+  ~Counted() override { --Live; }
+};
+
+TEST_F(SceneFiles, AFailedReadLeavesNothingBehind) {
+  ComponentRegistry::Register<Counted>();
+  SceneObject* t = Scene::CreateDetached("CountedT");
+  t->AttachLoaded(ComponentRegistry::Make("Counted"));
+  Templates::Add("CountedT", t);
+  const int before = Counted::Live;
+  const char* failing[] = {
+      // children read before a later sibling fails
+      R"({"objects":[{"id":1,"children":[{"id":2,"components":[{"type":"Counted"}]},{"id":3,"layer":99}]}]})",
+      // a batch of copies among the children
+      R"({"objects":[{"id":1,"children":[{"batch":"CountedT","count":20},{"template":"Nope"}]}]})",
+      // a batch among the roots, then a bad root
+      R"({"objects":[{"batch":"CountedT","count":20},{"template":"CountedT"},7]})",
+      // everything read, then a reference that goes nowhere
+      R"({"objects":[{"id":1,"components":[{"type":"Counted"},{"type":"Recorder","fields":{"Friend":99}}],
+                      "children":[{"template":"CountedT"}]}]})",
+      // the copies' ids overrun part way
+      R"({"objects":[{"template":"CountedT","id":5},{"batch":"CountedT","count":20,"id":8388600}]})",
+  };
+  for (const char* text : failing) {
+    EXPECT_THROW(SceneFile::FromJson(json::parse(text), "leak.json"), FileError) << text;
+    EXPECT_EQ(Counted::Live, before) << text;
+  }
+}
 
 TEST_F(SceneFiles, SceneLoadReplacesAllButPersistentAndRunsAwakeThenStart) {
   std::string s1 = TempPath("s1.json"), s2 = TempPath("s2.json");

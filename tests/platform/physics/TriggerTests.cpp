@@ -1,13 +1,13 @@
 #include "PhysicsFixture.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qr::test {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 
 class Triggers : public PhysicsTest {
  protected:
@@ -125,15 +125,63 @@ TEST_F(Triggers, BlocksTakenInsideTheCallbackAreEachReportedOnce) {
   Frame();
   tractor->GetNode().SetPosition(glm::vec3(0));
   Frames(5);
-  // Overlaps that begin in the same step come in no promised order.
-  EXPECT_THAT(Take(), UnorderedElementsAre("tractor:TriggerEnter:c0", "tractor:TriggerEnter:c1",
-                                           "tractor:TriggerEnter:c2"));
+  EXPECT_THAT(Take(), ElementsAre("tractor:TriggerEnter:c0", "tractor:TriggerEnter:c1", "tractor:TriggerEnter:c2"));
 
   // Switched back on under the still sensor: a new overlap, found without anything moving.
   Scene::Find("c1")->GetComponent<BoxCollider>()->SetEnabled(true);
   l->Reaction = nullptr;
   Frames(2);
   EXPECT_THAT(Take(), ElementsAre("tractor:TriggerEnter:c1", "tractor:TriggerStay:c1"));
+}
+
+// Overlaps that begin in the same step are reported in the order their colliders joined the
+// world, whatever their places: play must not hang on how the broadphase happens to find them.
+TEST_F(Triggers, OverlapsBeginningInOneStepComeInTheOrderTheCollidersJoined) {
+  // A ring of blocks around the sensor's landing spot, made in an order unrelated to their places.
+  const int order[] = {5, 2, 7, 0, 3, 6, 1, 4};
+  std::vector<std::string> expected;
+  for (int k : order) {
+    const float a = 0.785398f * static_cast<float>(k);
+    const std::string name = "c" + std::to_string(k);
+    Box(name, glm::vec3(0.3f * std::cos(a), 0, 0.3f * std::sin(a)), glm::vec3(0.1f), false, nullptr, "Chunk");
+    expected.push_back("tractor:TriggerEnter:" + name);
+  }
+  SceneObject* tractor = Scene::CreateObject("tractor");
+  tractor->GetNode().SetPosition(glm::vec3(0, 0, -3));
+  tractor->AddComponent<RigidBody>()->SetKinematic(true);
+  tractor->AddComponent<Listener>();
+  Box("scoop", glm::vec3(0), glm::vec3(1), true, &tractor->GetNode(), "Sensor");
+  Frame();
+  tractor->GetNode().SetPosition(glm::vec3(0));
+  Frame();
+  EXPECT_EQ(Take(), expected);
+}
+
+// A block moved back up from below step by step, as a field's block grows back, under a
+// still sensor: the overlap begins at the step its box really reaches the sensor, and a ray
+// finds it where it is on its way, not where it started.
+TEST_F(Triggers, BlockRisingStepByStepIsMetWhereItIsNow) {
+  SceneObject* tractor = Scene::CreateObject("tractor");
+  tractor->AddComponent<RigidBody>()->SetKinematic(true);
+  tractor->AddComponent<Listener>();
+  Box("scoop", glm::vec3(0, 0.5f, 0), glm::vec3(1), true, &tractor->GetNode(), "Sensor");  // bottom at 0
+  SceneObject* block = Box("block", glm::vec3(2, 0, 0), glm::vec3(0.2f), false, nullptr, "Chunk");
+  Frame();
+  block->GetNode().SetPosition(glm::vec3(0, -2.4f, 0));  // taken and put back below
+  const std::uint32_t chunks = Physics::LayerMask("Chunk");
+  int enteredAt = -1;
+  for (int i = 0; i <= 24; ++i) {
+    const float y = -2.4f + 0.1f * static_cast<float>(i);  // top at y + 0.1
+    block->GetNode().SetPosition(glm::vec3(0, y, 0));
+    auto hit = Physics::Raycast(glm::vec3(0, -5, 0), glm::vec3(0, 1, 0), 10.0f, chunks);
+    ASSERT_TRUE(hit) << "step " << i;
+    EXPECT_NEAR(hit->Point.y, y - 0.1f, 0.02f) << "step " << i;  // small boxes are hit a margin early
+    Frame();
+    for (const auto& e : Take())
+      if (e == "tractor:TriggerEnter:block" && enteredAt < 0) enteredAt = i;
+  }
+  // Its top passes the sensor's bottom (y = 0) between y = -0.1 and y = 0.
+  EXPECT_EQ(enteredAt, 24);
 }
 
 // The ball's listener acts on the gate inside the gate's first callback: the gate hears

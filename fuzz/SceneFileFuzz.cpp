@@ -1,0 +1,25 @@
+// Scene files: any text is either read into objects or refused with a FileError; nothing
+// is left behind either way (the leak checker sees to that).
+#include "FuzzSupport.hpp"
+#include "app/GameRunner.hpp"
+#include "platform/core/Application.hpp"
+#include "platform/core/FileError.hpp"
+#include "platform/core/JsonText.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/core/SceneFile.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qr::Application::SetContentDir(QR_CONTENT_DIR);
+  qr::Application::SetPlaying(false);
+  qr::RegisterAllComponents();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    auto roots = qr::SceneFile::FromJson(qr::JsonText::Parse(qr::fuzz::Text(data, size), "fuzz.json"), "fuzz.json");
+    for (qr::SceneObject* r : roots) qr::Scene::DeleteDetached(r);
+  } catch (const qr::FileError&) {
+  }
+  return 0;
+}

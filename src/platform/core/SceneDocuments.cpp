@@ -1,0 +1,103 @@
+#include "platform/core/SceneDocuments.hpp"
+
+#include <unordered_map>
+
+#include "platform/core/ComponentRegistry.hpp"
+#include "platform/core/FileError.hpp"
+#include "platform/core/FileSystem.hpp"
+#include "platform/core/JsonText.hpp"
+#include "platform/core/Templates.hpp"
+
+namespace qr {
+
+using nlohmann::json;
+
+namespace {
+
+struct Kept {
+  std::string Text;
+  std::shared_ptr<const json> Doc;
+};
+
+std::unordered_map<std::string, Kept>& Map() {
+  static std::unordered_map<std::string, Kept> map;
+  return map;
+}
+
+class Checker {
+ public:
+  explicit Checker(const std::string& file) : _file(file) {}
+
+  void Entries(const json& list, const std::string& place) {
+    if (!list.is_array()) Fail(place, "expected a list");
+    for (std::size_t i = 0; i < list.size(); ++i) Entry(list[i], place + "/" + std::to_string(i));
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& place, const std::string& what) const {
+    throw FileError(_file, place, what);
+  }
+
+  void Entry(const json& e, const std::string& place) {
+    if (!e.is_object()) Fail(place, "expected an object");
+    if (auto b = e.find("batch"); b != e.end())
+      Template(*b, place + "/batch");
+    else if (auto t = e.find("template"); t != e.end())
+      Template(*t, place + "/template");
+    if (auto comps = e.find("components"); comps != e.end()) {
+      if (!comps->is_array()) Fail(place + "/components", "expected a list");
+      for (std::size_t i = 0; i < comps->size(); ++i)
+        Component((*comps)[i], place + "/components/" + std::to_string(i));
+    }
+    if (auto ch = e.find("children"); ch != e.end()) Entries(*ch, place + "/children");
+  }
+
+  void Component(const json& c, const std::string& place) {
+    if (!c.is_object()) Fail(place, "expected an object");
+    auto type = c.find("type");
+    if (type == c.end() || !type->is_string()) Fail(place + "/type", "missing component class");
+    if (!ComponentRegistry::IsRegistered(type->get<std::string>()))
+      Fail(place + "/type", "unknown component class \"" + type->get<std::string>() + "\"");
+  }
+
+  void Template(const json& name, const std::string& place) {
+    if (!name.is_string()) Fail(place, "expected a template name");
+    // Names seen once need no second look: a field copies one template thousands of times.
+    if (!_known.emplace(name.get<std::string>(), true).second) return;
+    try {
+      Templates::Get(name.get<std::string>());
+    } catch (const TemplateCycle&) {
+      throw;  // already names the templates and where the cycle closes
+    } catch (const FileError& err) {
+      Fail(place, std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
+    }
+  }
+
+  const std::string& _file;
+  std::unordered_map<std::string, bool> _known;
+};
+
+}  // namespace
+
+std::shared_ptr<const json> SceneDocuments::Get(const std::string& path) {
+  std::optional<std::string> text = FileSystem::ReadText(path);
+  if (!text) throw FileError(path, "", "cannot read the file");
+  auto it = Map().find(path);
+  if (it != Map().end() && it->second.Text == *text) return it->second.Doc;
+  auto doc = std::make_shared<const json>(JsonText::Parse(*text, path));
+  Map()[path] = Kept{std::move(*text), doc};
+  return doc;
+}
+
+void SceneDocuments::Check(const json& doc, const std::string& fileName) {
+  if (!doc.is_object()) throw FileError(fileName, "/", "expected a JSON object");
+  auto it = doc.find("objects");
+  if (it == doc.end() || !it->is_array()) throw FileError(fileName, "/objects", "expected a list of objects");
+  Checker(fileName).Entries(*it, "/objects");
+}
+
+void SceneDocuments::Clear() { Map().clear(); }
+
+std::size_t SceneDocuments::Count() { return Map().size(); }
+
+}  // namespace qr

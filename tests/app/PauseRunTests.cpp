@@ -1,0 +1,122 @@
+// Plays the first level in this process with the bot, as the game does headless, once straight
+// through and once with a pause in the middle, and compares the two.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/GameRunner.hpp"
+#include "platform/core/Application.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/FileSystem.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/Pause.hpp"
+#include "platform/core/Random.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/core/SceneManager.hpp"
+#include "platform/core/Scheduler.hpp"
+#include "platform/core/Time.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/render/Screen.hpp"
+#include "progression/LevelManager.hpp"
+#include "progression/LevelMaster.hpp"
+#include "tractors/TractorBot.hpp"
+#include "tractors/TractorPlayer.hpp"
+
+namespace qr::test {
+namespace {
+
+constexpr float FrameTime = 1.0f / 60.0f;
+constexpr int PausedFrames = 600;  // ten seconds of a 60 Hz display while the game stands still
+
+struct Outcome {
+  double FinishedAt = -1.0;  // game time at which the level ended
+  std::vector<std::string> Log;
+  glm::vec3 PlayerAt{0.0f};
+};
+
+class PauseRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _dir = std::filesystem::temp_directory_path() / "qr-app-pause-run";
+    std::filesystem::remove_all(_dir);
+    std::filesystem::create_directories(_dir);
+    Application::SetContentDir(QR_CONTENT_DIR);
+    FileSystem::SetPersistentDataPath(_dir.string());
+    RegisterAllComponents();
+    Screen::SetSize(540, 960);
+    Input::Install();
+  }
+  void TearDown() override {
+    Engine::Shutdown();
+    Input::Reset();
+    Log::Capture(nullptr);
+    LevelManager::LaunchModeOverride.reset();
+    FileSystem::SetPersistentDataPath("");
+    std::filesystem::remove_all(_dir);
+  }
+
+  static TractorPlayer* Player() { return Scene::FindObjectOfType<TractorPlayer>(); }
+
+  // Level 1 from its generated scene with seed 7; pauseAt >= 0 pauses at that frame.
+  Outcome Play(int pauseAt) {
+    Outcome out;
+    Log::Capture(&out.Log);
+    Random::InitState(7);
+    LevelManager::LaunchModeOverride = 1;
+    SceneManager::LoadBuildList(QR_BUILD_LIST);
+    SceneManager::LoadSceneNow(0);
+    for (int frame = 0; frame < 60 * 300; ++frame) {
+      if (!TractorBot::Instance()) TractorBot::AttachToPlayer();
+      if (frame == pauseAt) PauseFor(PausedFrames);
+      Engine::Frame(FrameTime);
+      if (LevelMaster::Instance() && LevelMaster::Instance()->Completed()) {
+        out.FinishedAt = Time::Now();
+        break;
+      }
+    }
+    if (TractorPlayer* p = Player()) out.PlayerAt = p->GetNode().Position();
+    Log::Capture(nullptr);
+    Engine::Shutdown();
+    Input::Reset();  // the bot's finger is still down
+    return out;
+  }
+
+  // Pauses as a lost focus does, runs the frames and checks that nothing moved on meanwhile.
+  static void PauseFor(int frames) {
+    ASSERT_TRUE(Pause::Request()) << "the level's pause panel listens";
+    const double now = Time::Now();
+    const float sinceLoad = Time::TimeSinceLevelLoad();
+    const auto frameCount = Time::FrameCount();
+    const glm::vec3 at = Player()->GetNode().Position();
+    const std::size_t sequences = Scheduler::RunningCount();
+    for (int i = 0; i < frames; ++i) Engine::Frame(FrameTime);
+    EXPECT_EQ(Time::Now(), now);
+    EXPECT_EQ(Time::TimeSinceLevelLoad(), sinceLoad);
+    EXPECT_EQ(Time::FrameCount(), frameCount);
+    EXPECT_EQ(Player()->GetNode().Position(), at) << "physics stood still";
+    EXPECT_EQ(Scheduler::RunningCount(), sequences);
+    Pause::Resume();
+  }
+
+ private:
+  std::filesystem::path _dir;
+};
+
+TEST_F(PauseRun, ALevelPausedForTenSecondsEndsAtTheSameGameTimeAsOneThatWasNot) {
+  const Outcome straight = Play(-1);
+  ASSERT_GT(straight.FinishedAt, 0.0) << "the bot finishes level 1";
+  const Outcome paused = Play(900);
+  EXPECT_EQ(paused.FinishedAt, straight.FinishedAt);
+  EXPECT_EQ(paused.Log, straight.Log);
+  EXPECT_EQ(paused.PlayerAt, straight.PlayerAt);
+}
+
+TEST_F(PauseRun, NothingPausesWithoutAPausePanelToResumeFrom) {
+  EXPECT_FALSE(Pause::Request());
+  EXPECT_FALSE(Pause::IsPaused());
+}
+
+}  // namespace
+}  // namespace qr::test

@@ -1,0 +1,129 @@
+// Scene loads by file: what a broken file leaves behind, the order of clearing and building,
+// and the parse kept for the next load of the same file.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "CoreFixture.hpp"
+#include "platform/core/FileError.hpp"
+#include "platform/core/FileSystem.hpp"
+#include "platform/core/SceneDocuments.hpp"
+#include "platform/core/SceneManager.hpp"
+
+namespace qr::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Counts the scene's objects when it is made, that is while its file is being built.
+class Witness : public Component {
+  QR_COMPONENT(Witness)
+ public:
+  Witness() { SeenObjects = Scene::ObjectCount(); }
+  static inline std::size_t SeenObjects = 0;
+};
+
+class SceneLoads : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    ComponentRegistry::Register<Witness>();
+    SceneDocuments::Clear();
+    _dir = std::filesystem::temp_directory_path() / ("qr-scene-load-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(_dir);
+  }
+  void TearDown() override {
+    CoreTest::TearDown();
+    SceneDocuments::Clear();
+    std::filesystem::remove_all(_dir);
+  }
+  std::string File(const std::string& name, const std::string& text) {
+    std::string path = (_dir / name).string();
+    EXPECT_TRUE(FileSystem::WriteTextAtomic(path, text));
+    return path;
+  }
+  // The current scene: three objects.
+  void LoadOldScene() {
+    SceneManager::LoadSceneFileNow(
+        File("old.json", R"({"objects":[{"id":1,"name":"old","children":[{"id":2},{"id":3}]}]})"), 1);
+    ASSERT_EQ(Scene::ObjectCount(), 3u);
+  }
+  std::filesystem::path _dir;
+};
+
+TEST_F(SceneLoads, FileBrokenBeforeAnythingIsMadeKeepsTheCurrentScene) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"not JSON", R"({"objects":[{"id":1,)", "not valid JSON"},
+      {"no object list", R"({"things":[]})", "/objects"},
+      {"unknown class deep down",
+       R"({"objects":[{"id":1,"children":[{"id":2,"components":[{"id":3,"type":"Nope"}]}]}]})",
+       "/objects/0/children/0/components/0/type: unknown component class \"Nope\""},
+      {"missing template", R"({"objects":[{"id":1,"template":"NoSuchThing"}]})", "/objects/0/template"},
+      {"missing batch template", R"({"objects":[{"batch":"NoSuchThing","count":2}]})", "/objects/0/batch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadOldScene();
+    const std::string path = File("new.json", c.text);
+    try {
+      SceneManager::LoadSceneFileNow(path, 2);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(path));
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+    EXPECT_NE(Scene::Find("old"), nullptr);
+    EXPECT_EQ(Scene::ObjectCount(), 3u);
+    EXPECT_EQ(SceneManager::ActiveSceneIndex(), 1);
+    Engine::Shutdown();
+  }
+}
+
+TEST_F(SceneLoads, OldSceneIsGoneBeforeTheNewOneIsBuilt) {
+  LoadOldScene();
+  Witness::SeenObjects = 99;
+  SceneManager::LoadSceneFileNow(
+      File("new.json", R"({"objects":[{"id":1,"name":"new","components":[{"id":2,"type":"Witness"}]}]})"), 2);
+  EXPECT_EQ(Witness::SeenObjects, 0u);
+  EXPECT_EQ(Scene::Find("old"), nullptr);
+  EXPECT_NE(Scene::Find("new"), nullptr);
+  EXPECT_EQ(SceneManager::ActiveSceneIndex(), 2);
+}
+
+// Found only while building, after the old scene went: nothing of either scene is left.
+TEST_F(SceneLoads, FileBrokenWhileBuildingLeavesAnEmptyScene) {
+  LoadOldScene();
+  const std::string path = File(
+      "new.json",
+      R"({"objects":[{"id":1,"name":"new"},{"id":2,"components":[{"id":3,"type":"Recorder","fields":{"Friend":9}}]}]})");
+  EXPECT_THROW(SceneManager::LoadSceneFileNow(path, 2), FileError);
+  EXPECT_EQ(Scene::ObjectCount(), 0u);
+  EXPECT_EQ(Scene::Find("new"), nullptr);
+}
+
+TEST_F(SceneLoads, SameFileLoadedAgainReusesItsParseUntilItsTextChanges) {
+  const std::string path = File("level.json", R"({"objects":[{"id":1,"name":"first"}]})");
+  SceneManager::LoadSceneFileNow(path, 1);
+  std::shared_ptr<const nlohmann::json> parsed = SceneDocuments::Get(path);
+  SceneManager::LoadSceneFileNow(path, 1);
+  EXPECT_EQ(SceneDocuments::Get(path), parsed);
+  EXPECT_NE(Scene::Find("first"), nullptr);
+  EXPECT_EQ(Scene::ObjectCount(), 1u);
+
+  File("level.json", R"({"objects":[{"id":1,"name":"second"}]})");
+  SceneManager::LoadSceneFileNow(path, 1);
+  EXPECT_EQ(Scene::Find("first"), nullptr);
+  EXPECT_NE(Scene::Find("second"), nullptr);
+  // Gone bad since: refused, not answered from the earlier parse.
+  File("level.json", "{");
+  EXPECT_THROW(SceneManager::LoadSceneFileNow(path, 1), FileError);
+  EXPECT_NE(Scene::Find("second"), nullptr);
+}
+
+}  // namespace
+}  // namespace qr::test

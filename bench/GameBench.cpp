@@ -30,10 +30,11 @@ namespace {
 
 constexpr float FrameTime = 1.0f / 60.0f;
 
-// Starts the game on level 5 (four levels saved as completed) in a fresh data folder.
+// Starts the game on level 22, the full course of six platforms and four tractors (21 levels
+// saved as completed), in a fresh data folder.
 // As the game's display loop does: input, drawing and overlay join the frame before the first
 // scene loads (drawing itself stays off unless a case switches it on).
-void StartLevelFive() {
+void StartFullCourse() {
   Input::Install();
   RenderSystem::Install();
   UiSystem::Install();
@@ -43,7 +44,7 @@ void StartLevelFive() {
   std::filesystem::remove_all(dir);
   FileSystem::CreateDirectories(dir.string());
   FileSystem::SetPersistentDataPath(dir.string());
-  FileSystem::WriteTextAtomic((dir / "Save.json").string(), "{\"CurrentLevel\":4}");
+  FileSystem::WriteTextAtomic((dir / "Save.json").string(), "{\"CurrentLevel\":21}");
   Analytics::Create(std::make_unique<NdjsonFileSink>((dir / NdjsonFileSink::DefaultFileName).string()));
   SceneManager::LoadBuildList(QR_BUILD_LIST);
   SceneManager::LoadSceneNow(0);
@@ -73,7 +74,7 @@ void WarmUp() {
 }
 
 void GameFrame(benchmark::State& state) {
-  StartLevelFive();
+  StartFullCourse();
   WarmUp();
   for (auto _ : state) Frame();
   state.counters["objects"] = static_cast<double>(Scene::ObjectCount());
@@ -89,7 +90,7 @@ void DrawnGameFrame(benchmark::State& state) {
     state.SkipWithError(("no off-screen GL: " + why).c_str());
     return;
   }
-  StartLevelFive();
+  StartFullCourse();
   RenderSystem::SetDrawing(true);
   WarmUp();
   for (auto _ : state) {

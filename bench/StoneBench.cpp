@@ -21,24 +21,42 @@
 namespace qr {
 namespace {
 
-// Builds the full course once (six platforms of 75 x 75 chunks, four tractors) and stores it.
+// Builds a level from a shipped recipe once and stores it.
+std::string BuildLevel(const char* name, void (*adjust)(EditorRecipe&)) {
+  Application::SetContentDir(QR_CONTENT_DIR);
+  RegisterAllComponents();
+  std::string dir = (std::filesystem::temp_directory_path() / "quarry-stone-bench").string();
+  FileSystem::CreateDirectories(dir);
+  FileSystem::SetPersistentDataPath(dir);
+  std::string file = FileSystem::Combine(dir, std::string(name) + ".json");
+  EditorRecipe recipe = EditorRecipe::Load(Application::ContentPath("levels/level_22.json"));
+  adjust(recipe);
+  EditorBuilder::Construct(recipe);
+  SceneFile::Write(file, Scene::Roots());
+  Application::SetPlaying(true);
+  Engine::Shutdown();
+  return file;
+}
+
+// The full course: six platforms of 75 x 75 chunks, four tractors.
 const std::string& SixPlatformLevel() {
-  static const std::string path = [] {
-    Application::SetContentDir(QR_CONTENT_DIR);
-    RegisterAllComponents();
-    std::string dir = (std::filesystem::temp_directory_path() / "quarry-stone-bench").string();
-    FileSystem::CreateDirectories(dir);
-    FileSystem::SetPersistentDataPath(dir);
-    std::string file = FileSystem::Combine(dir, "six_platforms.json");
-    EditorRecipe recipe = EditorRecipe::Load(Application::ContentPath("levels/level_05.json"));
-    recipe.PlatformsCount = 6;
-    recipe.TractorsCount = 4;
-    EditorBuilder::Construct(recipe);
-    SceneFile::Write(file, Scene::Roots());
-    Application::SetPlaying(true);
-    Engine::Shutdown();
-    return file;
-  }();
+  static const std::string path = BuildLevel("six_platforms", [](EditorRecipe& r) {
+    r.PlatformsCount = 6;
+    r.TractorsCount = 4;
+    r.StoneSize = {15.0f, 3.0f, 15.0f};
+  });
+  return path;
+}
+
+// A level of exactly the editor's chunk budget: four platforms of 100 x 100 chunks.
+const std::string& BudgetLevel() {
+  static const std::string path = BuildLevel("budget", [](EditorRecipe& r) {
+    r.PlatformsCount = 4;
+    r.TractorsCount = 4;
+    r.StoneSize = {20.0f, 3.0f, 20.0f};
+    r.BridgesSpace = 5.0f;
+    r.BrushCountBounds = glm::vec2(2.0f, 4.0f);
+  });
   return path;
 }
 
@@ -63,8 +81,7 @@ void BM_SixPlatformLevelParse(benchmark::State& state) {
 BENCHMARK(BM_SixPlatformLevelParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What a scene load costs: read, add, creation steps, start steps (every chunk hides itself).
-void BM_SixPlatformLevelLoad(benchmark::State& state) {
-  const std::string& file = SixPlatformLevel();
+void LevelLoad(benchmark::State& state, const std::string& file) {
   std::vector<std::string> lines;
   Log::Capture(&lines);
   std::size_t chunks = 0;
@@ -80,7 +97,10 @@ void BM_SixPlatformLevelLoad(benchmark::State& state) {
   state.counters["chunks"] = static_cast<double>(chunks);
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
+void BM_SixPlatformLevelLoad(benchmark::State& state) { LevelLoad(state, SixPlatformLevel()); }
 BENCHMARK(BM_SixPlatformLevelLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_BudgetLevelLoad(benchmark::State& state) { LevelLoad(state, BudgetLevel()); }
+BENCHMARK(BM_BudgetLevelLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The first frame after the load, where the physics world sees every collider for the first time.
 void BM_SixPlatformLevelFirstFrame(benchmark::State& state) {

@@ -25,6 +25,32 @@ bool ToFloat(const std::string& s, float& out) {
   out = v;
   return true;
 }
+// "540x960": two whole numbers of pixels, 1 to 16384 each.
+bool ToSize(const std::string& s, int& w, int& h) {
+  const auto x = s.find('x');
+  if (x == std::string::npos) return false;
+  int a = 0, b = 0;
+  if (!ParseWholeNumber(s.substr(0, x), a) || !ParseWholeNumber(s.substr(x + 1), b)) return false;
+  if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+  w = a;
+  h = b;
+  return true;
+}
+
+// "0,80,0,40": four numbers of pixels, none negative.
+bool ToInsets(const std::string& s, float (&out)[4]) {
+  float v[4];
+  std::size_t from = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto comma = s.find(',', from);
+    if ((i < 3) == (comma == std::string::npos)) return false;
+    if (!ToFloat(s.substr(from, comma == std::string::npos ? std::string::npos : comma - from), v[i]) || v[i] < 0)
+      return false;
+    from = comma + 1;
+  }
+  for (int i = 0; i < 4; ++i) out[i] = v[i];
+  return true;
+}
 }  // namespace
 
 std::string GameUsage() {
@@ -40,6 +66,9 @@ std::string GameUsage() {
          "                      progress in memory only; N < 0: reset the saved progress to 1\n"
          "                      at every level load\n"
          "  --fullscreen        start in full screen (F11 switches)\n"
+         "  --size WxH          window size in pixels, or the frame size off screen (default 540x960)\n"
+         "  --safe-area L,T,R,B pixels at the left, top, right and bottom edges that the overlay\n"
+         "                      keeps clear of, as a notch or rounded corners would need\n"
          "  --screenshot FILE   write a PNG of the frame at the end of the run (with --headless or\n"
          "                      without a display it is drawn off screen)\n"
          "  --screenshot-at S   take the screenshot at S seconds of game time instead\n"
@@ -79,6 +108,13 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       if (!ToFloat(v, o.ScreenshotAt) || o.ScreenshotAt < 0)
         r.Error = "--screenshot-at needs a number of seconds, got \"" + v + "\"";
+    } else if (a == "--size") {
+      if (!value(v)) return r;
+      if (!ToSize(v, o.Width, o.Height)) r.Error = "--size needs WIDTHxHEIGHT in pixels, got \"" + v + "\"";
+    } else if (a == "--safe-area") {
+      if (!value(v)) return r;
+      if (!ToInsets(v, o.SafeArea))
+        r.Error = "--safe-area needs four pixel counts LEFT,TOP,RIGHT,BOTTOM, got \"" + v + "\"";
     } else if (a == "--frames") {
       if (!value(v)) return r;
       if (!ParseWholeNumber(v, o.Frames) || o.Frames < 0) r.Error = "--frames needs a whole number of frames, got \"" + v + "\"";

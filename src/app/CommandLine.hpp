@@ -25,6 +25,9 @@ struct GameOptions {
   bool Verbose = false;
   bool Autoplay = false;         // a bot steers the player's joystick
   bool IdlePlayer = false;       // nobody steers; the finish panel's button is still pressed
+  int Width = 540;               // window (or off-screen frame) size in pixels
+  int Height = 960;
+  float SafeArea[4] = {0, 0, 0, 0};  // left, top, right, bottom insets in pixels
 };
 
 struct ParseResult {

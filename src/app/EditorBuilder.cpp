@@ -1,10 +1,16 @@
 #include "app/EditorBuilder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <ostream>
 
 #include "app/EditorRecipe.hpp"
+#include "app/LevelPlayability.hpp"
+#include "collectors/Bridge.hpp"
+#include "collectors/BridgeMaster.hpp"
+#include "collectors/Statue.hpp"
+#include "collectors/StatueMaster.hpp"
 #include "construction/BrushMaster.hpp"
 #include "construction/LevelConstructor.hpp"
 #include "construction/Platform.hpp"
@@ -16,10 +22,14 @@
 #include "platform/core/SceneFile.hpp"
 #include "stone/Chunk.hpp"
 #include "stone/StoneGenerator.hpp"
+#include "tractors/TractorEnemy.hpp"
 
 namespace qr {
 
 namespace {
+
+// How far past the finish the unused bridge groups wait.
+constexpr float SpareBridgesAhead = 50.0f;
 
 void LoadIntoScene(const std::string& path) {
   for (SceneObject* root : SceneFile::Read(path)) Scene::AddToScene(root, nullptr, false);
@@ -54,11 +64,58 @@ struct TypeCounts {
   }
 };
 
+// The recipe's settings for the rivals and the collectors, on every copy that the level holds.
+void ApplyPlaySettings(const EditorRecipe& recipe, LevelConstructor& c) {
+  if (recipe.RivalCapacity)
+    for (SceneObject* o : c.Tractors)
+      if (auto* rival = o ? o->GetComponent<TractorEnemy>() : nullptr) rival->SetMaxChunksCapacity(*recipe.RivalCapacity);
+  if (auto* bridges = dynamic_cast<BridgeMaster*>(c.BridgeMasterScript); bridges && recipe.BridgeChunks)
+    for (BridgeGroup& g : bridges->BridgeGroups())
+      for (Bridge* b : g.Bridges)
+        if (b) b->SetRequiredChunks(*recipe.BridgeChunks);
+  if (auto* statues = dynamic_cast<StatueMaster*>(c.StatueMasterScript); statues && recipe.StatueChunks)
+    for (Statue* s : statues->Statues())
+      if (s) s->SetRequiredChunks(*recipe.StatueChunks);
+}
+
+// The layout leaves the groups from the last used platform on where the base level has them,
+// at the start of the course, where catching up behind the player would wait on each of their
+// bridges. Ahead of the finish no platform z ever passes them.
+void ParkSpareBridges(LevelConstructor& c) {
+  auto* bridges = dynamic_cast<BridgeMaster*>(c.BridgeMasterScript);
+  if (!bridges || !c.FinishPlatform) return;
+  const glm::vec3 finish = c.FinishPlatform->GetNode().Position();
+  auto& groups = bridges->BridgeGroups();
+  for (std::size_t i = static_cast<std::size_t>(std::max(c.PlatformsCount - 1, 0)); i < groups.size(); ++i)
+    for (Bridge* b : groups[i].Bridges)
+      if (b) {
+        glm::vec3 p = b->GetNode().Position();
+        p.z = finish.z + SpareBridgesAhead;
+        b->GetNode().SetPosition(p);
+      }
+}
+
+// Each tractor starts in line with its own first bridge: lanes never touch (the spacing is at
+// least 3, a tractor 1.4 wide), and the player's drop zone lies straight ahead.
+void PlaceTractorsInLanes(LevelConstructor& c) {
+  auto* bridges = dynamic_cast<BridgeMaster*>(c.BridgeMasterScript);
+  if (!bridges) return;
+  for (int t = 0; t < c.TractorsCount && static_cast<std::size_t>(t) < c.Tractors.size(); ++t) {
+    SceneObject* o = c.Tractors[static_cast<std::size_t>(t)];
+    Bridge* b = bridges->GetBridge(0, t);
+    if (!o || !b) continue;
+    glm::vec3 p = o->GetNode().Position();
+    p.x = b->GetNode().Position().x;
+    o->GetNode().SetPosition(p);
+  }
+}
+
 }  // namespace
 
 std::string EditorBuilder::BaseLevelPath() { return Application::ContentPath("templates/Level.json"); }
 
-void EditorBuilder::Construct(const EditorRecipe& recipe) {
+void EditorBuilder::Construct(const EditorRecipe& recipe, const std::string& recipePath) {
+  LevelPlayability::CheckRecipe(recipe, recipePath);
   Application::SetPlaying(false);
   const std::string base = BaseLevelPath();
   LoadIntoScene(base);
@@ -69,13 +126,17 @@ void EditorBuilder::Construct(const EditorRecipe& recipe) {
   constructor.Generate();
   constructor.GenerateBrushes();
   constructor.FindGeneratorsAtChunks();
+  ApplyPlaySettings(recipe, constructor);
+  ParkSpareBridges(constructor);
+  PlaceTractorsInLanes(constructor);
   Scene::FlushDestroyed();
+  LevelPlayability::CheckBuilt(recipe, constructor, recipePath);
 }
 
 void EditorBuilder::Build(const std::string& recipePath, const std::string& outPath, std::ostream& out) {
   // Checked before anything is built, so a bad recipe writes nothing.
   const EditorRecipe recipe = EditorRecipe::Load(recipePath);
-  Construct(recipe);
+  Construct(recipe, recipePath);
   SceneFile::Write(outPath, Scene::Roots());
   out << "built " << outPath << " from " << recipePath << " (" << recipe.PlatformsCount << " platforms, "
       << recipe.TractorsCount << " tractors, " << std::filesystem::file_size(outPath) << " bytes)\n";

@@ -13,9 +13,11 @@ class EditorBuilder {
   // The scene that every level starts from (content/templates/Level.json).
   static std::string BaseLevelPath();
   // Loads the base level into the scene, applies the recipe and runs the construction
-  // (Generate, GenerateBrushes, FindGeneratorsAtChunks). Throws FileError when the base level
-  // or a template cannot be used.
-  static void Construct(const EditorRecipe& recipe);
+  // (Generate, GenerateBrushes, FindGeneratorsAtChunks), then the recipe's rival and collector
+  // settings, parks the unused bridges ahead of the course and starts each tractor in its
+  // lane. Throws FileError when the base level or a template cannot be used, or when the
+  // level would not be playable (LevelPlayability; recipePath names the recipe there).
+  static void Construct(const EditorRecipe& recipe, const std::string& recipePath = "recipe");
   // Construct, then writes the scene to outPath (atomically; nothing on failure).
   static void Build(const std::string& recipePath, const std::string& outPath, std::ostream& out);
   // Prints platforms, positions, chunk counts per type, groups, brushes and the file size.

@@ -12,6 +12,8 @@
 #include "platform/analytics/NdjsonFileSink.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/Vibration.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
 #include "platform/core/DataFolderLock.hpp"
@@ -26,6 +28,7 @@
 #include "platform/physics/PhysicsComponents.hpp"
 #include "platform/physics/PhysicsLayers.hpp"
 #include "platform/render/RenderComponents.hpp"
+#include "platform/ui/Canvas.hpp"
 #include "platform/ui/UiComponents.hpp"
 #include "progression/LevelManager.hpp"
 #include "progression/ProgressionComponents.hpp"
@@ -58,12 +61,15 @@ void RegisterAllComponents() {
   RegisterTractorsComponents();
 }
 
-namespace {
 void ApplySettings(const GameSettings& settings) {
   RenderSettings& render = RenderSettings::Current();
   render.Shadows = settings.IsHighQuality();
   render.MaxPixelRatio = settings.IsHighQuality() ? RenderSettings::FullPixelRatio : RenderSettings::LowPixelRatio;
+  Audio::SetSoundOn(settings.Sound);
+  Vibration::SetEnabled(settings.Vibration);
 }
+
+namespace {
 
 // The player's settings hold for the whole run, from the first scene on.
 void ApplySettingsFromFile() {
@@ -108,12 +114,15 @@ int RunGame(const GameOptions& options) {
     Analytics::Create(std::make_unique<NdjsonFileSink>(
         FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
   ApplySettingsFromFile();
+  Canvas::SetSafeArea(options.SafeArea[0], options.SafeArea[1], options.SafeArea[2], options.SafeArea[3]);
   SceneManager::LoadSceneNow(0);
 
   // A window steps at the display's frame time; headless (or without a display) at a fixed one.
   DisplayOptions display;
   display.Headless = options.Headless;
   display.Fullscreen = options.Fullscreen;
+  display.Width = options.Width;
+  display.Height = options.Height;
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
   DisplayLoop loop(display);

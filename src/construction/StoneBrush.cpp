@@ -1,5 +1,6 @@
 #include "construction/StoneBrush.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Application.hpp"
@@ -7,6 +8,7 @@
 #include "platform/core/MathUtil.hpp"
 #include "platform/core/Scene.hpp"
 #include "stone/Chunk.hpp"
+#include "stone/StoneGenerator.hpp"
 
 namespace qr {
 
@@ -76,13 +78,27 @@ void StoneBrush::Paint(const std::vector<Chunk*>& chunks) {
   }
 }
 
+float StoneBrush::OutlineHeight() const {
+  // The brush stands at ground height, under the stone it painted: the outline goes just over
+  // the highest top of that stone so it shows.
+  float top = GetNode().Position().y;
+  bool any = false;
+  for (const Chunk* c : _paintedVoxels) {
+    if (!c || c->IsDestroyed()) continue;
+    const float chunkTop = c->GetNode().Position().y + StoneGenerator::normalChunkSize.y * 0.5f;
+    top = any ? std::max(top, chunkTop) : chunkTop;
+    any = true;
+  }
+  return top + OutlineLift;
+}
+
 void StoneBrush::OnDrawGizmos() {
   static const glm::vec4 Colours[4] = {
       {0.9f, 0.9f, 0.9f, 1.0f}, {0.9f, 0.2f, 0.2f, 1.0f}, {0.2f, 0.4f, 0.9f, 1.0f}, {0.2f, 0.8f, 0.3f, 1.0f}};
   const int c = Type < 0 ? 0 : (Type > 3 ? 3 : Type);
   Gizmos::SetColour(Colours[c]);
   const Node& node = GetNode();
-  const glm::vec3 centre = node.Position();
+  const glm::vec3 centre(node.Position().x, OutlineHeight(), node.Position().z);
   const float half = node.LossyScale().x * 0.5f;
   const glm::vec3 right = node.Right() * half, forward = node.Forward() * half;
   if (FormType == FormFactor::square) {

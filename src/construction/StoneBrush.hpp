@@ -37,6 +37,10 @@ class StoneBrush : public Component {
   void SetDelta(float delta) { _delta = delta; }
   unsigned ChunksLayerMask() const { return _chunksLayerMask; }
   const std::vector<Chunk*>& PaintedVoxels() const { return _paintedVoxels; }
+  // Height of the authoring outline: just over the top of the stone it painted.
+  float OutlineHeight() const;
+  // How far over that stone the outline is drawn.
+  static constexpr float OutlineLift = 0.02f;
 
  private:
   float _delta = 0.05f;

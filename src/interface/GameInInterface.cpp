@@ -1,8 +1,11 @@
 #include "interface/GameInInterface.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "interface/BlackScreen.hpp"
+#include "interface/DropZoneArrow.hpp"
 #include "interface/FullMessage.hpp"
 #include "interface/RestartButton.hpp"
 #include "platform/core/FieldVisitor.hpp"
@@ -10,8 +13,18 @@
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Text.hpp"
 #include "progression/LevelMaster.hpp"
+#include "progression/SdkMaster.hpp"
 
 namespace qr {
+
+namespace {
+// "0:42", "12:05".
+std::string ClockText(int seconds) {
+  seconds = std::max(seconds, 0);
+  const int s = seconds % 60;
+  return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+}
+}  // namespace
 
 void GameInInterface::Awake() {
   _instance = this;
@@ -34,6 +47,14 @@ void GameInInterface::Start() {
 
 void GameInInterface::OnLevelStarted() {
   if (_restartButton) _restartButton->Open();
+}
+
+void GameInInterface::SetDropZone(const glm::vec3& world) {
+  if (_dropZoneArrow) _dropZoneArrow->SetTarget(world);
+}
+
+void GameInInterface::ClearDropZone() {
+  if (_dropZoneArrow) _dropZoneArrow->ClearTarget();
 }
 
 void GameInInterface::SetFullness(float fullness) {
@@ -65,6 +86,14 @@ void GameInInterface::FinishLevel(bool win) {
   if (_finishPanelAnim) _finishPanelAnim->Play(win ? "FinishPanel_win" : "FinishPanel_lose");
   if (_finishedButtonText) _finishedButtonText->SetText(win ? "NEXT" : "RESTART");
   if (_finishedResultText) _finishedResultText->SetText(win ? "FINISHED!" : "FAILED!");
+  _finishSeconds = SdkMaster::LevelDuration();
+  if (_finishedInfoText) _finishedInfoText->SetText("TIME " + ClockText(_finishSeconds));
+}
+
+void GameInInterface::ShowWinner(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (_finishedInfoText) _finishedInfoText->SetText(upper + " WON \xC2\xB7 " + ClockText(_finishSeconds));
 }
 
 void GameInInterface::Restart() {
@@ -95,6 +124,8 @@ void GameInInterface::Fields(FieldVisitor& v) {
   v.Field("_finishedResultText", _finishedResultText);
   v.Field("_finishedButtonText", _finishedButtonText);
   v.Field("_levelNumberText", _levelNumberText);
+  v.Field("_finishedInfoText", _finishedInfoText);
+  v.Field("_dropZoneArrow", _dropZoneArrow);
 }
 
 }  // namespace qr

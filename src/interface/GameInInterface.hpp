@@ -1,10 +1,15 @@
 #pragma once
+#include <string>
+
+#include <glm/glm.hpp>
+
 #include "platform/core/Behaviour.hpp"
 #include "progression/FinishPanel.hpp"
 
 namespace qr {
 
 class BlackScreen;
+class DropZoneArrow;
 class ClipPlayer;
 class FullMessage;
 class Image;
@@ -34,14 +39,23 @@ class GameInInterface : public Behaviour, public FinishPanel {
   void CloseFullnessMessage();
   // Fades the screen clear at the level start, to black at its end; other values do nothing.
   void PlayBlackScreenAnim(BlackScreenReason reason);
-  // Takes the restart button out and shows the finish panel for a won or lost level.
+  // Takes the restart button out and shows the finish panel for a won or lost level, with
+  // the level's time.
   void FinishLevel(bool win) override;
+  // Names the winner on the finish panel beside the level's time (the player's tractor says
+  // who it was once the level has finished).
+  void ShowWinner(const std::string& name);
   // The restart button: fades out and reloads the level. Once the way out is taken, or
   // after the level has finished, later presses do nothing.
   void Restart();
   // The finish panel's button: fades out and loads the level the progress says (the next
   // after a win, the same after a loss). Later presses do nothing.
   void PressFinishedButton();
+
+  // Points the edge arrow at the player's drop zone (world) while it is out of view; the
+  // player's tractor says where it is every frame.
+  void SetDropZone(const glm::vec3& world);
+  void ClearDropZone();
 
   // True once a button has started the way out of the level.
   bool Leaving() const { return _leaving; }
@@ -64,6 +78,9 @@ class GameInInterface : public Behaviour, public FinishPanel {
   Text* _finishedResultText = nullptr;
   Text* _finishedButtonText = nullptr;
   Text* _levelNumberText = nullptr;
+  Text* _finishedInfoText = nullptr;  // who won and the level's time
+  DropZoneArrow* _dropZoneArrow = nullptr;
+  int _finishSeconds = 0;
   bool _leaving = false;
 };
 

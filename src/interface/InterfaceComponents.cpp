@@ -1,6 +1,7 @@
 #include "interface/InterfaceComponents.hpp"
 
 #include "interface/BlackScreen.hpp"
+#include "interface/DropZoneArrow.hpp"
 #include "interface/FullMessage.hpp"
 #include "interface/GameInInterface.hpp"
 #include "interface/PausePanel.hpp"
@@ -24,6 +25,7 @@ void RegisterInterfaceComponents() {
   ComponentRegistry::Register<TutorialScreen>();
   ComponentRegistry::Register<PreGameInterface>();
   ComponentRegistry::Register<PausePanel>();
+  ComponentRegistry::Register<DropZoneArrow>();
   UiActions::Register<GameInInterface>("Restart", &GameInInterface::Restart);
   UiActions::Register<GameInInterface>("PressFinishedButton", &GameInInterface::PressFinishedButton);
   UiActions::Register<PausePanel>("PauseGame", &PausePanel::PauseGame);

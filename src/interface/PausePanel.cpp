@@ -1,6 +1,7 @@
 #include "interface/PausePanel.hpp"
 
 #include "interface/GameInInterface.hpp"
+#include "platform/audio/Audio.hpp"
 #include "platform/core/FieldVisitor.hpp"
 #include "platform/core/Pause.hpp"
 #include "platform/core/SceneObject.hpp"
@@ -22,13 +23,18 @@ void PausePanel::OnDestroy() {
   // Nothing would be left to resume from.
   Pause::Changed.UnsubscribeOwner(this);
   SettingsMaster::Changed.UnsubscribeOwner(this);
-  Pause::Resume();
+  if (Pause::IsPaused()) {
+    Pause::Resume();
+    Audio::SetPaused(false);
+  }
 }
 
 bool PausePanel::Shown() const { return _panel && _panel->ActiveSelf(); }
 bool PausePanel::SettingsShown() const { return Shown() && _settingsCard && _settingsCard->ActiveSelf(); }
 
 void PausePanel::OnPauseChanged(bool paused) {
+  // The game's sounds hold with its clock; the panel's own taps still sound.
+  Audio::SetPaused(paused);
   if (_panel) _panel->SetActive(paused);
   if (!paused) return;
   CloseSettings();

@@ -24,8 +24,10 @@ void SdkMaster::SendLevelStartedEvent() {
   Log::Line("EVENT: STARTED (" + levelId + ")");
 }
 
+int SdkMaster::LevelDuration() { return static_cast<int>(Time::TimeSinceLevelLoad() - _startLevelTime); }
+
 void SdkMaster::SendLevelFinishedEvent(LevelFinishedResult result) {
-  const int duration = static_cast<int>(Time::TimeSinceLevelLoad() - _startLevelTime);
+  const int duration = LevelDuration();
   const int n = CurrentLevelFrom1();
   const std::string levelId = LevelId(n);
   const std::string name = LevelFinishedResultName(result);

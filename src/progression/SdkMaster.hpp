@@ -18,6 +18,8 @@ class SdkMaster {
   // "level_" followed by the level number.
   static std::string LevelId(int levelFrom1);
   static float StartLevelTime() { return _startLevelTime; }
+  // Whole seconds since the start report (truncated), as the finish report gives them.
+  static int LevelDuration();
 
  private:
   static int CurrentLevelFrom1();

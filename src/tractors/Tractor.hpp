@@ -34,6 +34,7 @@ class Tractor : public Behaviour {
 
   // Colour index; 0 is the player's tractor.
   int Type() const { return _type; }
+  TractorNickname* Nickname() const { return _nickname; }
   // Cargo capacity in chunks.
   int MaxChunksCapacity() const { return _maxChunksCapacity; }
   // Chunks carried, always within 0..MaxChunksCapacity.

@@ -5,10 +5,13 @@
 #include "interface/GameInInterface.hpp"
 #include "platform/core/MathUtil.hpp"
 #include "platform/core/Node.hpp"
+#include "platform/core/Scene.hpp"
 #include "platform/core/Time.hpp"
 #include "platform/render/ParticleEffect.hpp"
 #include "progression/LevelMaster.hpp"
 #include "tractors/Cargo.hpp"
+#include "tractors/TractorMover.hpp"
+#include "tractors/TractorNickname.hpp"
 
 namespace qr {
 
@@ -51,8 +54,14 @@ void TractorPlayer::CalledCustomUpdate() {
     }
     if (_gameInInterface && MaxChunksCapacity() > 0)
       _gameInInterface->SetFullness(static_cast<float>(_collectedChunks) / static_cast<float>(MaxChunksCapacity()));
+    if (_gameInInterface) {
+      ChunksCollector* own = _mover ? _mover->CurrentCollector() : nullptr;
+      if (own) _gameInInterface->SetDropZone(own->DropPos());
+      else _gameInInterface->ClearDropZone();
+    }
     return;
   }
+  if (_gameInInterface) _gameInInterface->ClearDropZone();
   if (!_cam || !_finishedCamPivot) return;
   const float dt = Time::DeltaTime();
   _cam->SetPosition(MathUtil::Lerp(_cam->Position(), _finishedCamPivot->Position(), FinishCamMoveEasing * dt));
@@ -76,6 +85,22 @@ void TractorPlayer::CustomChunkGiven() {
 
 void TractorPlayer::OnLevelFinished(bool result) {
   if (result && _fireworksPS) _fireworksPS->Play();
+  if (_gameInInterface) _gameInInterface->ShowWinner(WinnerName(result));
+}
+
+std::string TractorPlayer::WinnerName(bool won) {
+  if (won) return TractorNickname::PlayerName;
+  // The rival whose statue was completed first ended the level.
+  int winner = -1;
+  if (StatueMaster* statues = StatueMaster::Instance())
+    for (Statue* s : statues->Statues())
+      if (s && s->Completed() && s->Type() != 0) {
+        winner = s->Type();
+        break;
+      }
+  for (Tractor* t : Scene::FindObjectsOfType<Tractor>())
+    if (t->Type() == winner && t->Nickname()) return t->Nickname()->Nick();
+  return "A RIVAL";
 }
 
 }  // namespace qr

@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <string>
 
 #include "platform/core/FieldVisitor.hpp"
 #include "tractors/Tractor.hpp"
@@ -43,6 +44,8 @@ class TractorPlayer : public Tractor {
   // Remembers the camera's offset and height and frees it from its parent.
   void CameraInit();
   void OnLevelFinished(bool result);
+  // "You" after a win, else the name of the rival whose statue is complete.
+  static std::string WinnerName(bool won);
 
   Node* _cam = nullptr;
   Node* _finishedCamPivot = nullptr;

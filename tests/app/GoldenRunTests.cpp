@@ -27,7 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// From a fresh save: seven levels won, every level scene of the build and two drawn past its end.
+// From a fresh save: eleven levels won, from the one-rival start to three rivals on wide stone
+// (the levels past the last scene are played in LevelManagerTests).
 constexpr const char* GoldenArgs = "--headless --autoplay --verbose --seed 7 --seconds 300";
 
 struct Output {

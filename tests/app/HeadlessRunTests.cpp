@@ -147,7 +147,7 @@ TEST_F(HeadlessRun, ASecondInstanceOnTheDataFolderPlaysWithoutWritingAndSaysSo) 
   DataFolderLock first;
   ASSERT_EQ(first.Acquire(_data.string()), DataFolderLock::State::Owned);
   WriteFile(_data / "Save.json", "{\"CurrentLevel\":0}");
-  RunResult r = Game("--autoplay --seed 5 --seconds 40 --frames 100000");
+  RunResult r = Game("--autoplay --seed 5 --seconds 20 --frames 100000");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_THAT(r.Err, HasSubstr("another instance of the game uses the data folder " + _data.string() +
                                ": this one plays without saving progress or analytics"));
@@ -159,7 +159,7 @@ TEST_F(HeadlessRun, ASecondInstanceOnTheDataFolderPlaysWithoutWritingAndSaysSo) 
 
   // Once the first has gone, the next one owns the folder and saves.
   first.Release();
-  r = Game("--autoplay --seed 5 --seconds 40 --frames 100000");
+  r = Game("--autoplay --seed 5 --seconds 20 --frames 100000");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_THAT(r.Err, Not(HasSubstr("another instance")));
   EXPECT_EQ(ReadFile(_data / "Save.json"), std::optional<std::string>("{\"CurrentLevel\":1}"));
@@ -202,10 +202,10 @@ TEST_F(HeadlessRun, ScreenshotIntoAMissingFolderFailsTheRun) {
   EXPECT_THAT(r.Err, HasSubstr("screenshot"));
 }
 
-// The first level has two platforms: the bot finishes it in well under half a minute of game
-// time, which the fixed step runs in a fraction of a second.
+// The first level has two short platforms: the bot finishes it in well under 20 seconds of game
+// time, which the fixed step runs in a fraction of a second, and is still on level 2 at the end.
 TEST_F(HeadlessRun, AutoplayFinishesTheFirstLevelReportsItAndAWinSavesTheNextLevel) {
-  RunResult r = Game("--autoplay --seed 5 --seconds 40 --frames 100000");
+  RunResult r = Game("--autoplay --seed 5 --seconds 20 --frames 100000");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_THAT(r.Out, HasSubstr("EVENT: STARTED (level_1)\n"));
   const std::size_t finished = r.Out.find("EVENT: FINISHED (level_1, result: ");
@@ -221,7 +221,7 @@ TEST_F(HeadlessRun, AutoplayFinishesTheFirstLevelReportsItAndAWinSavesTheNextLev
   } else {
     EXPECT_FALSE(fs::exists(_data / "Save.json"));
   }
-  // Against two computer tractors on the shortest course the bot is expected to win.
+  // Against one computer tractor on the shortest course the bot is expected to win.
   EXPECT_TRUE(won) << r.Out;
 }
 

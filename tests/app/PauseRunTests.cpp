@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "app/GameRunner.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/audio/Vibration.hpp"
+#include "platform/render/RenderSettings.hpp"
+#include "progression/GameSettings.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
@@ -116,6 +120,33 @@ TEST_F(PauseRun, ALevelPausedForTenSecondsEndsAtTheSameGameTimeAsOneThatWasNot) 
 TEST_F(PauseRun, NothingPausesWithoutAPausePanelToResumeFrom) {
   EXPECT_FALSE(Pause::Request());
   EXPECT_FALSE(Pause::IsPaused());
+}
+
+TEST_F(PauseRun, APauseHoldsTheGamesSoundsAndTheSettingsSwitchSoundVibrationAndShadows) {
+  std::vector<std::string> log;
+  Log::Capture(&log);
+  Random::InitState(7);
+  LevelManager::LaunchModeOverride = 1;
+  SceneManager::LoadBuildList(QR_BUILD_LIST);
+  SceneManager::LoadSceneNow(0);
+  for (int i = 0; i < 3; ++i) Engine::Frame(FrameTime);
+  ASSERT_TRUE(Pause::Request());
+  EXPECT_TRUE(Audio::Paused());
+  Pause::Resume();
+  EXPECT_FALSE(Audio::Paused());
+  ASSERT_TRUE(Pause::Request());
+  Engine::Shutdown();  // the level goes while paused: nothing is left holding the sound
+  EXPECT_FALSE(Pause::IsPaused());
+  EXPECT_FALSE(Audio::Paused());
+
+  for (const GameSettings& s : {GameSettings{false, false, GameSettings::LowQuality}, GameSettings{}}) {
+    ApplySettings(s);
+    EXPECT_EQ(Audio::SoundOn(), s.Sound);
+    EXPECT_EQ(Vibration::Enabled(), s.Vibration);
+    EXPECT_EQ(RenderSettings::Current().Shadows, s.IsHighQuality());
+    EXPECT_EQ(RenderSettings::Current().MaxPixelRatio,
+              s.IsHighQuality() ? RenderSettings::FullPixelRatio : RenderSettings::LowPixelRatio);
+  }
 }
 
 }  // namespace

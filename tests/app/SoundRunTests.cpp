@@ -94,5 +94,28 @@ TEST(SoundRun, ABotPlayedLevelOneUnderXvfbWritesSoundWithoutClicks) {
   fs::remove_all(dir);
 }
 
+TEST(SoundRun, WithoutAnAudioDeviceTheWindowedGamePlaysSilentAndSaysSoOnce) {
+  if (!Have("xvfb-run")) GTEST_SKIP() << "no xvfb-run (package xvfb)";
+  const fs::path dir = fs::temp_directory_path() / ("qr-app-silent-run-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string cmd = "SDL_AUDIODRIVER=no-such-driver xvfb-run -a " + ShellQuote(QR_GAME_BINARY) +
+                          " --autoplay --verbose --seconds 3 --data-dir " + ShellQuote((dir / "data").string()) + " >" +
+                          ShellQuote((dir / "out.txt").string()) + " 2>" + ShellQuote((dir / "err.txt").string());
+  const int status = std::system(cmd.c_str());
+  const std::string out = ReadFile(dir / "out.txt").value_or("");
+  const std::string err = ReadFile(dir / "err.txt").value_or("");
+  fs::remove_all(dir);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << err;
+  if (err.find("no window") != std::string::npos) GTEST_SKIP() << "no window under Xvfb here:\n" << err;
+  EXPECT_NE(out.find("EVENT: STARTED (level_1)"), std::string::npos) << out;
+  EXPECT_NE(err.find("sound: no audio"), std::string::npos) << err;
+  std::size_t said = 0;
+  for (std::size_t at = err.find("running silent"); at != std::string::npos; at = err.find("running silent", at + 1))
+    ++said;
+  EXPECT_EQ(said, 1u) << err;
+  EXPECT_EQ(err.find("warning"), std::string::npos) << "no device is not a fault: " << err;
+}
+
 }  // namespace
 }  // namespace qr::test

@@ -112,6 +112,20 @@ TEST_F(EditorViewTest, AuthoringDrawingsAreDrawnOverTheLevel) {
   EXPECT_GT(changed, 50) << "the drawings left the picture as it was";
 }
 
+TEST_F(EditorViewTest, SwitchedOffObjectsDrawNoAuthoringDrawings) {
+  EditorView::Load(Level());
+  LevelConstructor* c = Scene::FindObjectOfType<LevelConstructor>(true);
+  ASSERT_NE(c, nullptr);
+  Gizmos::SetEnabled(true);
+  Gizmos::CollectFromScene();
+  const std::size_t withBoth = Gizmos::Items().size();
+  // A platform the level does not use keeps its field's size but holds no stone.
+  c->Platforms[1]->SetActive(false);
+  Gizmos::CollectFromScene();
+  EXPECT_LT(Gizmos::Items().size(), withBoth);
+  EXPECT_GT(Gizmos::Items().size(), 0u);
+}
+
 TEST_F(EditorViewTest, MovingTheCameraPansAlongTheGroundAndZoomsAlongItsView) {
   EditorView::Load(Level());
   Camera* cam = EditorView::PlaceOverviewCamera();

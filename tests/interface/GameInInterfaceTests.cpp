@@ -99,6 +99,24 @@ TEST_F(GameInInterfaceTest, FinishPanelTellsAWinFromALoss) {
   }
 }
 
+TEST_F(GameInInterfaceTest, FinishPanelGivesTheLevelsTimeAsReportedAndWhoWon) {
+  Launch();
+  Play();
+  RunSeconds(61.7f);  // 62.2 s since the start report, as the finish report counts them
+  Master()->FinishLevel(false);
+  EXPECT_EQ(Words("Info"), "TIME 1:02");
+  EXPECT_THAT(TakeEvents(), ::testing::Contains("EVENT: FINISHED (level_1, result: lose, duration: 62)"));
+  Overlay()->ShowWinner("Rocky");
+  EXPECT_EQ(Words("Info"), "ROCKY WON \xC2\xB7 1:02");
+  // The panel pops: its card grows past its size and settles back.
+  auto* card = FindInScene("Card");
+  EXPECT_LT(card->GetNode().LocalScale().x, 1.0f);
+  RunSeconds(0.2f);
+  EXPECT_GT(card->GetNode().LocalScale().x, 1.0f);
+  RunSeconds(0.3f);
+  EXPECT_FLOAT_EQ(card->GetNode().LocalScale().x, 1.0f);
+}
+
 struct LeaveCase {
   bool Win;
   int SceneAfter;

@@ -17,6 +17,9 @@
 #include "platform/ui/Text.hpp"
 #include "tractors/TractorMaterialist.hpp"
 #include "tractors/TractorNickname.hpp"
+#include "platform/render/Screen.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/UiRect.hpp"
 
 namespace qr::test {
 namespace {
@@ -110,7 +113,9 @@ TEST_F(NicknameTest, PlayerReadsYouAndComputerTractorsDrawFromTheList) {
       drawn.push_back(n->Nick());
     }
   }
-  // The draws come from the shared generator: the same seed names the same tractors again.
+  // The draws come from the shared generator: the same seed names the same tractors again
+  // in a new level.
+  Engine::Shutdown();
   Random::InitState(7);
   std::vector<std::string> again;
   for (int type = 1; type < 4; ++type) {
@@ -119,12 +124,69 @@ TEST_F(NicknameTest, PlayerReadsYouAndComputerTractorsDrawFromTheList) {
     again.push_back(n->Nick());
   }
   EXPECT_EQ(again, drawn);
+  Engine::Shutdown();
   Random::InitState(3);
   for (int type = 1; type < 4; ++type) {
     TractorNickname* n = MakeLabel({"Only"});
     n->Init(type);
     EXPECT_EQ(n->Nick(), "Only");
   }
+}
+
+TEST_F(NicknameTest, RivalsOfOneLevelNeverShareANameWhileTheListHasEnough) {
+  const std::vector<std::string> names = {"Rocky", "Dusty", "Gravel"};
+  for (int seed = 0; seed < 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Engine::Shutdown();
+    Random::InitState(seed);
+    std::vector<std::string> seen;
+    for (int type = 1; type < 4; ++type) {
+      TractorNickname* n = MakeLabel(names);
+      n->Init(type);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), n->Nick()), 0) << n->Nick();
+      seen.push_back(n->Nick());
+    }
+    // One draw per rival as before: what the generator gives next is unchanged.
+    Random::InitState(seed);
+    for (int i = 0; i < 3; ++i) Random::Range(0, 3);
+    const int expectedNext = Random::Range(0, 1000);
+    Engine::Shutdown();
+    Random::InitState(seed);
+    for (int type = 1; type < 4; ++type) MakeLabel(names)->Init(type);
+    EXPECT_EQ(Random::Range(0, 1000), expectedNext);
+  }
+}
+
+TEST_F(NicknameTest, ALabelByTheScreensEdgeSlidesInsideAndBackOverItsTractorLater) {
+  Screen::SetSize(540, 960);
+  SceneObject* camObject = Scene::CreateObject("Camera");
+  camObject->AddComponent<Camera>();
+  camObject->GetNode().SetPosition({0, 2, -10});  // looking along +z at the tractors
+  TractorNickname* n = MakeLabel({"Rocky"});
+  auto* cloud = n->Object()->GetComponentInChildren<Image>();
+  cloud->Rect().Size = {240, 80};
+  Node& label = cloud->Object()->Parent()->GetNode();
+  label.SetLocalScale(glm::vec3(0.01f));
+  label.Object()->AddComponent<Canvas>()->WorldSpace = true;
+  n->Init(1);
+  Camera* cam = Camera::Main();
+  for (float x : {-3.0f, 3.0f}) {
+    SCOPED_TRACE(x);
+    n->GetNode().SetPosition({x, 0, 0});  // the tractor by the side, its label partly off it
+    n->CustomUpdate();
+    glm::vec2 lo, hi;
+    ASSERT_TRUE(cloud->Rect().DrawnScreenRect(*cam, lo, hi));
+    EXPECT_GE(lo.x, -0.5f);
+    EXPECT_LE(hi.x, 540.5f);
+    EXPECT_TRUE(lo.x < 54.0f || hi.x > 486.0f) << "still by the edge: " << lo.x << " .. " << hi.x;
+  }
+  n->GetNode().SetPosition({0, 0, 0});
+  n->CustomUpdate();
+  EXPECT_EQ(label.LocalPosition(), glm::vec3(0, 2, 0));
+  // A tractor out of view keeps its label over it.
+  n->GetNode().SetPosition({-8, 0, 0});
+  n->CustomUpdate();
+  EXPECT_EQ(label.LocalPosition(), glm::vec3(0, 2, 0));
 }
 
 TEST_F(NicknameTest, LabelFacesTheCameraFromEverySideInTheSameFrame) {

@@ -9,6 +9,8 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+// Does nothing; calling it links AudioGlue.js, which brings in what SDL's Web Audio needs.
+extern "C" void qr_audio_glue();
 #endif
 
 namespace qr {
@@ -32,24 +34,24 @@ class DeviceLock {
 
 #ifdef __EMSCRIPTEN__
 // Browsers keep an audio context suspended until the page has been touched: resume SDL's
-// context from inside the first touch, click or key handler. (SDL also asks emscripten's
-// autoResumeAudioContext to; the page must link it, with dynCall, for SDL's audio to open.)
+// context from inside the first touch, click or key handler. SDL asks emscripten to do the
+// same, but on touchstart, which browsers do not count as a gesture (the end of a touch they do).
 void ResumeOnFirstGesture() {
   EM_ASM({
     var resume = function() {
       var sdl = Module["SDL2"];
       if (sdl && sdl.audioContext && sdl.audioContext.state !== "running") sdl.audioContext.resume();
     };
-    "touchstart touchend pointerdown mousedown keydown".split(" ").forEach(function(name) {
+    "touchend pointerup mousedown keydown".split(" ").forEach(function(name) {
       window.addEventListener(name, resume, true);
     });
   });
 }
 
-// SDL's Web Audio backend calls these two library functions of emscripten's, which the page
-// links only when asked (-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall);
-// without them opening the device would throw.
+// SDL's Web Audio backend calls two library functions of emscripten's; without them opening
+// the device would throw.
 bool PageHasAudioGlue() {
+  qr_audio_glue();
   return EM_ASM_INT({
     return (typeof autoResumeAudioContext === "function" && typeof dynCall === "function") ? 1 : 0;
   }) != 0;

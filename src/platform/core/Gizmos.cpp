@@ -22,7 +22,9 @@ void Gizmos::Clear() {
 void Gizmos::CollectFromScene() {
   Clear();
   if (!_enabled) return;
-  for (Component* c : Scene::FindObjectsOfType<Component>(true)) {
+  // Switched-off objects draw nothing, as they show nothing: a level's unused platforms keep
+  // their field's size but hold no stone.
+  for (Component* c : Scene::FindObjectsOfType<Component>(false)) {
     _colour = glm::vec4(1.0f);
     _matrix = glm::mat4(1.0f);
     c->OnDrawGizmos();

@@ -26,10 +26,14 @@ DisplayLoop::DisplayLoop(const DisplayOptions& options) : _options(options) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     WindowOptions w;
     w.Fullscreen = options.Fullscreen;
+    w.Width = options.Width;
+    w.Height = options.Height;
     std::string why;
     _window = Window::Open(w, &why);
     if (!_window) Log::Warning("no window (" + why + "); running off screen at a fixed frame time");
   }
+  // Off screen the overlay is laid out, and a screenshot drawn, at the size asked for.
+  if (!_window) Screen::SetSize(options.Width, options.Height);
   RenderSystem::SetDrawing(_window != nullptr);
   _lastCounter = SDL_GetPerformanceCounter();
 }

@@ -10,6 +10,8 @@ class Window;
 struct DisplayOptions {
   bool Headless = false;     // no window, fixed frame time
   bool Fullscreen = false;
+  int Width = 540;           // window, or off-screen frame, in pixels
+  int Height = 960;
   std::string Screenshot;    // PNG to write, or empty
   float ScreenshotAt = -1.0f;  // game seconds; < 0: at the end of the run
 };

@@ -44,6 +44,7 @@ void Canvas::OnDisable() {
 void Canvas::Fields(FieldVisitor& v) {
   v.Field("WorldSpace", WorldSpace);
   v.Field("SortOrder", SortOrder);
+  v.Field("MaxDistance", MaxDistance);
 }
 
 }  // namespace qr

@@ -18,6 +18,9 @@ class Canvas : public Component {
 
   bool WorldSpace = false;
   int SortOrder = 0;  // screen canvases draw in rising order
+  // A world canvas farther than this from the main camera is not drawn (0: any distance), so
+  // far-off labels do not crowd the horizon under the screen's own overlay.
+  float MaxDistance = 0.0f;
 
   // Display pixels per canvas unit for screen canvases (shorter display side / 1080).
   static float ScaleFactor();

@@ -7,6 +7,7 @@
 
 #include "platform/core/Log.hpp"
 #include "platform/core/SceneObject.hpp"
+#include "platform/render/Camera.hpp"
 #include "platform/render/RenderSystem.hpp"
 #include "platform/render/GraphicsContext.hpp"
 #include "platform/render/ShaderProgram.hpp"
@@ -248,7 +249,11 @@ void UiSystem::DrawWorld(const glm::mat4& viewProjection) {
   if (canvases.empty() || !Init()) return;
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
+  const Camera* camera = Camera::Main();
   for (Canvas* c : canvases) {
+    if (c->MaxDistance > 0.0f && camera &&
+        glm::distance(camera->GetNode().Position(), c->GetNode().Position()) > c->MaxDistance)
+      continue;
     Begin(viewProjection * c->GetNode().LocalToWorld());
     DrawTree(c->Object());
   }

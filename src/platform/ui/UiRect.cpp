@@ -3,6 +3,7 @@
 #include "platform/core/FieldVisitor.hpp"
 #include "platform/core/Node.hpp"
 #include "platform/core/SceneObject.hpp"
+#include "platform/render/Camera.hpp"
 #include "platform/ui/Canvas.hpp"
 
 namespace qr {
@@ -106,6 +107,26 @@ bool UiRect::Contains(const glm::vec2& pixel) const {
   glm::vec2 a, b;
   ScreenRect(a, b);
   return pixel.x >= a.x && pixel.x <= b.x && pixel.y >= a.y && pixel.y <= b.y;
+}
+
+bool UiRect::DrawnScreenRect(const Camera& camera, glm::vec2& min, glm::vec2& max) const {
+  Canvas* canvas = GetCanvas();
+  if (!canvas || !canvas->WorldSpace) {
+    ScreenRect(min, max);
+    return true;
+  }
+  glm::vec2 a, b;
+  CanvasRect(a, b);
+  const glm::mat4 toWorld = canvas->GetNode().LocalToWorld();
+  min = glm::vec2(1e30f);
+  max = glm::vec2(-1e30f);
+  for (const glm::vec2& corner : {a, b, glm::vec2(a.x, b.y), glm::vec2(b.x, a.y)}) {
+    const glm::vec3 p = camera.WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(corner, 0.0f, 1.0f)));
+    if (p.z <= 0.0f) return false;
+    min = glm::min(min, glm::vec2(p));
+    max = glm::max(max, glm::vec2(p));
+  }
+  return true;
 }
 
 void UiRect::Fields(FieldVisitor& v) {

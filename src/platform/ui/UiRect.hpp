@@ -5,6 +5,7 @@
 
 namespace qr {
 
+class Camera;
 class Canvas;
 
 // Placement of an overlay element inside its parent element's rectangle: anchors (fractions
@@ -39,6 +40,10 @@ class UiRect : public Component {
   glm::vec2 DrawnScale() const;
   // True when a display pixel lies inside the rectangle.
   bool Contains(const glm::vec2& pixel) const;
+  // Display pixels the element covers as drawn: its screen rectangle in a screen canvas; in a
+  // world canvas, the bounds of its corners seen through camera. False when any corner lies
+  // behind the camera.
+  bool DrawnScreenRect(const Camera& camera, glm::vec2& min, glm::vec2& max) const;
 
   Canvas* GetCanvas() const;
 

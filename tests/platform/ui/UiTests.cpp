@@ -6,6 +6,7 @@
 #include "platform/core/Scene.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/render/ClipPlayer.hpp"
 #include "platform/render/GraphicsContext.hpp"
 #include "platform/render/RenderSystem.hpp"
 #include "platform/render/Screen.hpp"
@@ -89,6 +90,114 @@ struct FillCase {
   glm::vec2 Uv;
   bool Filled;
 };
+
+TEST_F(UiTest, TheOverlayScalesByTheDisplaysShorterSide) {
+  struct Case {
+    int W, H;
+    float Scale;
+    glm::vec2 Canvas;
+  };
+  const Case cases[] = {
+      {540, 960, 0.5f, {1080, 1920}},    {1080, 1920, 1.0f, {1080, 1920}}, {1920, 1080, 1.0f, {1920, 1080}},
+      {2048, 1536, 1536.0f / 1080.0f, {1440, 1080}}, {1071, 2379, 1071.0f / 1080.0f, {1080, 2379.0f * 1080.0f / 1071.0f}},
+  };
+  UiRect* corner = Element("TopRight", {1, 1}, {1, 1}, {-10, -20}, {100, 100});
+  corner->Pivot = {1, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
+    Screen::SetSize(c.W, c.H);
+    EXPECT_FLOAT_EQ(Canvas::ScaleFactor(), c.Scale);
+    EXPECT_NEAR(Canvas::ScreenCanvasSize().x, c.Canvas.x, 1e-3f);
+    EXPECT_NEAR(Canvas::ScreenCanvasSize().y, c.Canvas.y, 1e-2f);
+    glm::vec2 lo, hi;
+    corner->ScreenRect(lo, hi);  // the same size in pixels on a phone, a tablet and a landscape window
+    EXPECT_NEAR(hi.x, static_cast<float>(c.W) - 10.0f * c.Scale, 1e-3f);
+    EXPECT_NEAR(hi.y, static_cast<float>(c.H) - 20.0f * c.Scale, 1e-3f);
+    EXPECT_NEAR(hi.x - lo.x, 100.0f * c.Scale, 1e-3f);
+  }
+}
+
+TEST_F(UiTest, ElementsKeepInsideTheSafeAreaUnlessTheyCoverTheWholeScreen) {
+  Screen::SetSize(1080, 1920);
+  Canvas::SetSafeArea(30, 100, 20, 60);
+  UiRect* corner = Element("TopLeft", {0, 1}, {0, 1}, {0, 0}, {100, 100});
+  corner->Pivot = {0, 1};
+  UiRect* inside = Element("Inside", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  UiRect* child = Element("Child", {0, 0}, {0, 0}, {0, 0}, {10, 10}, inside->Object());
+  child->Pivot = {0, 0};
+  UiRect* dim = Element("Dim", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  dim->IgnoreSafeArea = true;
+  glm::vec2 lo, hi;
+  corner->ScreenRect(lo, hi);
+  EXPECT_EQ(lo, glm::vec2(30, 1720));
+  EXPECT_EQ(hi, glm::vec2(130, 1820));
+  inside->ScreenRect(lo, hi);
+  EXPECT_EQ(lo, glm::vec2(30, 60));
+  EXPECT_EQ(hi, glm::vec2(1060, 1820));
+  child->ScreenRect(lo, hi);
+  EXPECT_EQ(lo, glm::vec2(30, 60)) << "children follow their parent, not the screen";
+  dim->ScreenRect(lo, hi);
+  EXPECT_EQ(lo, glm::vec2(0, 0));
+  EXPECT_EQ(hi, glm::vec2(1080, 1920));
+  Canvas::SetSafeArea(-5, 0, 0, 0);
+  corner->ScreenRect(lo, hi);
+  EXPECT_EQ(lo.x, 0.0f) << "a negative inset counts as none";
+  Canvas::SetSafeArea(0, 0, 0, 0);
+}
+
+TEST_F(UiTest, AnElementsNodeMovesAndScalesItWithItsChildrenAndTheirTouches) {
+  Screen::SetSize(1080, 1920);
+  UiRect* card = Element("Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 200});
+  UiRect* button = Element("Button", {0, 0}, {0, 0}, {50, 50}, {100, 100}, card->Object());
+  button->Pivot = {0, 0};
+  glm::vec2 lo, hi;
+  button->ScreenRect(lo, hi);
+  EXPECT_EQ(lo, glm::vec2(390, 910));
+
+  card->GetNode().SetLocalScale({2.0f, 2.0f, 1.0f});  // about the card's pivot, its centre
+  card->ScreenRect(lo, hi);
+  EXPECT_EQ(lo, glm::vec2(140, 760));
+  EXPECT_EQ(hi, glm::vec2(940, 1160));
+  button->ScreenRect(lo, hi);
+  EXPECT_EQ(lo, glm::vec2(240, 860));
+  EXPECT_EQ(hi, glm::vec2(440, 1060));
+  EXPECT_EQ(button->DrawnScale(), glm::vec2(2.0f));
+  EXPECT_EQ(button->LaidOutSize(), glm::vec2(100.0f)) << "the layout itself is untouched";
+  EXPECT_TRUE(button->Contains({430, 1050}));
+
+  card->GetNode().SetLocalPosition({100.0f, -50.0f, 0.0f});
+  button->ScreenRect(lo, hi);
+  EXPECT_EQ(lo, glm::vec2(340, 810));
+  // Placing by a screen point still lands the pivot there inside a scaled parent.
+  button->SetScreenPosition({500, 900});
+  EXPECT_EQ(button->ScreenPosition(), glm::vec2(500, 900));
+}
+
+TEST_F(UiTest, ClipTracksOfPositionAndScaleSlideAndPopOverlayElements) {
+  Screen::SetSize(1080, 1920);
+  UiRect* r = Element("Button", {1, 1}, {1, 1}, {-20, -20}, {100, 100});
+  r->Pivot = {1, 1};
+  auto* clips = r->Object()->AddComponent<ClipPlayer>();
+  AnimationClip enter;
+  enter.Name = "enter";
+  enter.Length = 1.0f;
+  enter.Tracks.push_back({nullptr, ClipProperty::LocalPosition, {{0.0f, {200, 0, 0, 0}}, {1.0f, {0, 0, 0, 0}}}});
+  enter.Tracks.push_back({nullptr, ClipProperty::LocalScale, {{0.0f, {0.5f, 0.5f, 1, 0}}, {1.0f, {1, 1, 1, 0}}}});
+  clips->AddClip(enter);
+  clips->Play("enter");
+  glm::vec2 lo, hi;
+  r->ScreenRect(lo, hi);
+  EXPECT_EQ(hi, glm::vec2(1260, 1900)) << "starts off the right edge";
+  EXPECT_EQ(hi - lo, glm::vec2(50, 50));
+  clips->Advance(0.5f);
+  r->ScreenRect(lo, hi);
+  EXPECT_EQ(hi, glm::vec2(1160, 1900));
+  EXPECT_EQ(hi - lo, glm::vec2(75, 75));
+  clips->Advance(0.5f);
+  r->ScreenRect(lo, hi);
+  EXPECT_EQ(hi, glm::vec2(1060, 1900));
+  EXPECT_EQ(hi - lo, glm::vec2(100, 100));
+}
 
 TEST_F(UiTest, FillAmountShowsThePartTheMethodSays) {
   using M = Image::FillMethod;

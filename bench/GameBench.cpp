@@ -19,7 +19,7 @@
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/input/Input.hpp"
-#include "platform/render/GraphicsContext.hpp"
+#include "platform/render/OffscreenContext.hpp"
 #include "platform/render/RenderSystem.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "tractors/Tractor.hpp"

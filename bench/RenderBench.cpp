@@ -14,7 +14,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/render/GraphicsContext.hpp"
+#include "platform/render/OffscreenContext.hpp"
 #include "platform/render/Material.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/RenderComponents.hpp"

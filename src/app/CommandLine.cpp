@@ -76,6 +76,9 @@ std::string GameUsage() {
          "  --build-list FILE   read the scene build list from FILE\n"
          "  --autoplay          a bot plays: it steers the player's joystick and moves on from\n"
          "                      the finish panel\n"
+         "  --max-pixel-ratio R in a browser: draw at most R canvas pixels per page pixel\n"
+         "                      (default: what the quality setting says; the device's own ratio\n"
+         "                      is the upper end)\n"
          "  --idle-player       nobody steers the player's tractor; after a level's end the finish\n"
          "                      panel's button is pressed (long unattended runs)\n"
          "  --verbose           print the debug log on standard error\n"
@@ -131,6 +134,12 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
       int mode = 0;
       if (!ParseWholeNumber(v, mode)) r.Error = "--level-mode needs a whole number, got \"" + v + "\"";
       else o.LevelMode = mode;
+    } else if (a == "--max-pixel-ratio") {
+      if (!value(v)) return r;
+      float ratio = 0.0f;
+      if (!ToFloat(v, ratio) || ratio < 0.25f || ratio > 8.0f)
+        r.Error = "--max-pixel-ratio needs a number from 0.25 to 8, got \"" + v + "\"";
+      else o.MaxPixelRatio = ratio;
     } else if (a == "--data-dir") {
       if (!value(o.DataDir)) return r;
     } else if (a == "--content") {

@@ -24,6 +24,7 @@ struct GameOptions {
   float ScreenshotAt = -1.0f;    // game seconds of the screenshot (-1: the last frame)
   bool Verbose = false;
   bool Autoplay = false;         // a bot steers the player's joystick
+  std::optional<float> MaxPixelRatio;  // browser canvas pixels per page pixel, at most (settings' when absent)
   bool IdlePlayer = false;       // nobody steers; the finish panel's button is still pressed
   int Width = 540;               // window (or off-screen frame) size in pixels
   int Height = 960;

@@ -3,6 +3,7 @@
 #include "app/BuildListCheck.hpp"
 
 #include <cstdio>
+#include <optional>
 
 #include "collectors/CollectorComponents.hpp"
 #include "construction/ConstructionComponents.hpp"
@@ -10,8 +11,6 @@
 #include "interface/InterfaceComponents.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
-#include "platform/audio/Audio.hpp"
-#include "platform/audio/Vibration.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
@@ -61,10 +60,16 @@ void RegisterAllComponents() {
   RegisterTractorsComponents();
 }
 
+namespace {
+// --max-pixel-ratio: for tests and benchmarks, over whatever the settings say.
+std::optional<float> g_pixelRatioOverride;
+}  // namespace
+
 void ApplySettings(const GameSettings& settings) {
   RenderSettings& render = RenderSettings::Current();
   render.Shadows = settings.IsHighQuality();
   render.MaxPixelRatio = settings.IsHighQuality() ? RenderSettings::FullPixelRatio : RenderSettings::LowPixelRatio;
+  if (g_pixelRatioOverride) render.MaxPixelRatio = *g_pixelRatioOverride;
   Audio::SetSoundOn(settings.Sound);
   Vibration::SetEnabled(settings.Vibration);
 }
@@ -82,7 +87,14 @@ void ApplySettingsFromFile() {
 }
 }  // namespace
 
-int RunGame(const GameOptions& options) {
+GameSession::GameSession(const GameOptions& options) : _options(options) {}
+
+GameSession::~GameSession() {
+  if (!_finished && _loop) Finish();
+}
+
+void GameSession::Start() {
+  const GameOptions& options = _options;
   Log::SetVerbose(options.Verbose);
   Application::SetContentDir(options.ContentDir.empty() ? QR_DEFAULT_CONTENT_DIR : options.ContentDir);
   if (!options.DataDir.empty()) FileSystem::SetPersistentDataPath(options.DataDir);
@@ -101,9 +113,9 @@ int RunGame(const GameOptions& options) {
   TractorBot::Idle = options.IdlePlayer && !options.Autoplay;
   // One instance writes the data folder; a second one on the same folder would write over
   // the first's progress, so it plays without writing (the overlay says so as well).
-  DataFolderLock dataLock;
+  _dataLock = std::make_unique<DataFolderLock>();
   std::string lockError;
-  const DataFolderLock::State lock = dataLock.Acquire(FileSystem::PersistentDataPath(), &lockError);
+  const DataFolderLock::State lock = _dataLock->Acquire(FileSystem::PersistentDataPath(), &lockError);
   FileSystem::SetDataFolderReadOnly(lock == DataFolderLock::State::HeldElsewhere);
   if (lock == DataFolderLock::State::HeldElsewhere)
     Log::Warning("another instance of the game uses the data folder " + FileSystem::PersistentDataPath() +
@@ -113,6 +125,7 @@ int RunGame(const GameOptions& options) {
   if (!FileSystem::DataFolderReadOnly())
     Analytics::Create(std::make_unique<NdjsonFileSink>(
         FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));
+  g_pixelRatioOverride = options.MaxPixelRatio;
   ApplySettingsFromFile();
   Canvas::SetSafeArea(options.SafeArea[0], options.SafeArea[1], options.SafeArea[2], options.SafeArea[3]);
   SceneManager::LoadSceneNow(0);
@@ -125,35 +138,56 @@ int RunGame(const GameOptions& options) {
   display.Height = options.Height;
   display.Screenshot = options.Screenshot;
   display.ScreenshotAt = options.ScreenshotAt;
-  DisplayLoop loop(display);
+  _loop = std::make_unique<DisplayLoop>(display);
   // A headless run is faster than real time and must not hold the sound card.
-  if (loop.IsWindowed()) {
+  if (_loop->IsWindowed()) {
     Audio::Open();
     Vibration::Open();
   } else {
     Audio::RunSilent("no window");
   }
   FeedbackListener::Install();
-  long long frames = 0;
-  while (!loop.QuitRequested()) {
-    if (options.Frames >= 0 && frames >= options.Frames) break;
-    if (options.Seconds >= 0.0f && Time::Now() >= options.Seconds) break;
-    if (options.Frames < 0 && options.Seconds < 0.0f && !loop.IsWindowed() && frames >= 600) break;
-    // Every level is a fresh scene: the bot boards each new player tractor before its frame.
-    if ((options.Autoplay || options.IdlePlayer) && !TractorBot::Instance()) TractorBot::AttachToPlayer();
-    float dt = loop.BeginFrame();
-    if (loop.QuitRequested()) break;
-    Engine::Frame(dt, loop.RealFrameSeconds());
-    loop.EndFrame();
-    ++frames;
-  }
-  bool shotWritten = loop.Finish();
+}
+
+bool GameSession::Done() {
+  const GameOptions& options = _options;
+  if (_loop->QuitRequested()) return true;
+  if (options.Frames >= 0 && _frames >= options.Frames) return true;
+  if (options.Seconds >= 0.0f && Time::Now() >= options.Seconds) return true;
+  return options.Frames < 0 && options.Seconds < 0.0f && !_loop->IsWindowed() && _frames >= 600;
+}
+
+bool GameSession::Step() {
+  if (Done()) return false;
+  // Every level is a fresh scene: the bot boards each new player tractor before its frame.
+  if ((_options.Autoplay || _options.IdlePlayer) && !TractorBot::Instance()) TractorBot::AttachToPlayer();
+  float dt = _loop->BeginFrame();
+  if (_loop->QuitRequested()) return false;
+  Engine::Frame(dt, _loop->RealFrameSeconds());
+  _loop->EndFrame();
+  ++_frames;
+  return true;
+}
+
+int GameSession::Finish() {
+  _finished = true;
+  bool shotWritten = _loop->Finish();
   FeedbackListener::Uninstall();
   Engine::Shutdown();
   Vibration::Close();
   Audio::Close();
   Analytics::Destroy();
+  _loop.reset();
+  _dataLock.reset();
   return shotWritten ? 0 : 1;
+}
+
+int RunGame(const GameOptions& options) {
+  GameSession session(options);
+  session.Start();
+  while (session.Step()) {
+  }
+  return session.Finish();
 }
 
 }  // namespace qr

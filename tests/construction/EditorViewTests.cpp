@@ -19,7 +19,7 @@
 #include "platform/core/Scene.hpp"
 #include "platform/core/Templates.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/render/GraphicsContext.hpp"
+#include "platform/render/OffscreenContext.hpp"
 #include "platform/render/RenderSystem.hpp"
 #include "platform/render/Screen.hpp"
 #include "stone/Chunk.hpp"

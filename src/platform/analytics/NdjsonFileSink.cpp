@@ -73,6 +73,7 @@ bool NdjsonFileSink::Send(const nlohmann::json& record) {
     }
     done += static_cast<std::size_t>(n);
   }
+  FileSystem::Persist();
   return true;
 }
 

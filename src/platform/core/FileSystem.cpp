@@ -12,9 +12,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+// The page's storage glue (web/page-library.js).
+extern "C" void qr_page_persist(void);
+#endif
+
 namespace qr {
 
 namespace fs = std::filesystem;
+
+void FileSystem::Persist() {
+#ifdef __EMSCRIPTEN__
+  qr_page_persist();
+#endif
+}
 
 std::optional<std::string> FileSystem::ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -122,7 +133,10 @@ bool FileSystem::WriteTextAtomic(const std::string& path, const std::string& tex
     const int err = errno;
     if ((err == EACCES || err == EPERM || err == EROFS) && ::access(path.c_str(), W_OK) == 0 &&
         fs::is_regular_file(target, ec)) {
-      if (WriteInPlace(path, text, &why)) return true;
+      if (WriteInPlace(path, text, &why)) {
+        Persist();
+        return true;
+      }
       return fail(SystemError("cannot create a temporary file", tmp, err) + "; writing in place: " + why);
     }
     return fail(SystemError("cannot create", tmp, err));
@@ -148,6 +162,7 @@ bool FileSystem::WriteTextAtomic(const std::string& path, const std::string& tex
     return fail(SystemError("cannot replace " + path + " with", tmp, err));
   }
   if (!SyncFolder(folder, &why)) return fail(path + " was replaced, but " + why);
+  Persist();
   return true;
 }
 

@@ -17,6 +17,9 @@ class FileSystem {
   // place instead. Creates missing folders. On failure error says which step failed and why,
   // in the system's words, and the old file is left as it was.
   static bool WriteTextAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
+  // Hands what was written to lasting storage: the browser's IndexedDB in the web build (in the
+  // background; a page lost before it ends keeps the last complete copy); nothing natively.
+  static void Persist();
   // Removes the temporary files of path that writers killed mid-write left behind. Only the
   // owner of the folder may call it: another writer's file would go too.
   static void RemoveStaleTemporaries(const std::string& path);

@@ -35,12 +35,15 @@ class Sequence {
   struct promise_type;
   using Handle = co::coroutine_handle<promise_type>;
 
+  // No symmetric transfer (WebAssembly has no tail calls without a newer feature): a parent
+  // that started this sequence inline goes on by itself once that start returns; a sequence
+  // resumed later by the scheduler resumes its parent here.
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
-    co::coroutine_handle<> await_suspend(Handle h) noexcept {
-      auto cont = h.promise().Continuation;
-      if (cont) return cont;
-      return co::noop_coroutine();
+    bool await_suspend(Handle h) noexcept {
+      auto& p = h.promise();
+      if (!p.StartingInline && p.Continuation) p.Continuation.resume();
+      return true;
     }
     void await_resume() noexcept {}
   };
@@ -48,6 +51,7 @@ class Sequence {
   struct promise_type {
     SequenceState* State = nullptr;
     co::coroutine_handle<> Continuation;
+    bool StartingInline = false;  // inside the awaiting parent's await_suspend
     Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
     co::suspend_always initial_suspend() noexcept { return {}; }
     FinalAwaiter final_suspend() noexcept { return {}; }
@@ -71,12 +75,18 @@ class Sequence {
 
   // Awaiting a sequence runs it inside the awaiting one.
   bool await_ready() const noexcept { return !_handle || _handle.done(); }
+  // Runs the inner sequence up to its first wait; the parent suspends only when it is still
+  // running then.
   template <class P>
-  co::coroutine_handle<> await_suspend(co::coroutine_handle<P> parent) noexcept {
-    _handle.promise().State = parent.promise().State;
-    _handle.promise().Continuation = parent;
-    if (_handle.promise().State) _handle.promise().State->Leaf = _handle;
-    return _handle;
+  bool await_suspend(co::coroutine_handle<P> parent) noexcept {
+    auto& p = _handle.promise();
+    p.State = parent.promise().State;
+    p.Continuation = parent;
+    if (p.State) p.State->Leaf = _handle;
+    p.StartingInline = true;
+    _handle.resume();
+    p.StartingInline = false;
+    return !_handle.done();
   }
   void await_resume() noexcept {}
 

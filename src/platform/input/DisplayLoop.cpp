@@ -10,7 +10,8 @@
 #include "platform/core/Time.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/input/SdlEvents.hpp"
-#include "platform/render/GraphicsContext.hpp"
+#include "platform/render/OffscreenContext.hpp"
+#include "platform/render/Window.hpp"
 #include "platform/render/RenderSystem.hpp"
 #include "platform/render/Screen.hpp"
 #include "platform/ui/UiSystem.hpp"
@@ -50,6 +51,7 @@ DisplayLoop::~DisplayLoop() {
 
 float DisplayLoop::BeginFrame() {
   if (!_window) return _realFrameSeconds = Engine::HeadlessFrameTime;
+  _window->FitPage();
   auto* sdl = static_cast<SDL_Window*>(_window->SdlWindow());
   int ww = 0, wh = 0;
   SDL_GetWindowSize(sdl, &ww, &wh);
@@ -62,6 +64,8 @@ float DisplayLoop::BeginFrame() {
   unsigned long long now = SDL_GetPerformanceCounter();
   double dt = static_cast<double>(now - _lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency());
   _lastCounter = now;
+  // Time spent hidden (a page in a background tab gets no frames) is not game time.
+  if (req.Shown) dt = Engine::HeadlessFrameTime;
   _realFrameSeconds = static_cast<float>(dt);
   // A stall (window dragged, debugger) must not turn into one huge step.
   return static_cast<float>(std::clamp(dt, 1.0 / 1000.0, 0.1));
@@ -70,6 +74,7 @@ float DisplayLoop::BeginFrame() {
 bool DisplayLoop::Shoot() {
   _shot = true;
   GraphicsContext* ctx = _window.get();
+#ifndef __EMSCRIPTEN__
   if (!ctx) {
     if (!_offscreen) {
       std::string why;
@@ -81,6 +86,11 @@ bool DisplayLoop::Shoot() {
       }
     }
     ctx = _offscreen.get();
+  }
+#endif
+  if (!ctx) {
+    _shotFailed = true;
+    return false;
   }
   ctx->Bind();
   RenderSystem::Draw(ctx->Width(), ctx->Height());

@@ -18,7 +18,8 @@ struct DisplayOptions {
 
 // What a running program shows: a window drawn every frame (display frame time, vsync), or,
 // headless or without a display, nothing at all unless a screenshot is asked for, which is
-// then drawn off screen through EGL. Installs drawing, the overlay and input in the frame.
+// then drawn off screen through EGL (natively; in a browser the canvas is the window and
+// screenshots come from it). Installs drawing, the overlay and input in the frame.
 class DisplayLoop {
  public:
   explicit DisplayLoop(const DisplayOptions& options);

@@ -45,6 +45,7 @@ SdlRequests SdlEvents::Pump(int windowWidth, int windowHeight, int drawableWidth
       case SDL_QUIT: req.Quit = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) req.Resized = true;
+        if (e.window.event == SDL_WINDOWEVENT_SHOWN) req.Shown = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
             e.window.event == SDL_WINDOWEVENT_MINIMIZED)
           req.FocusLost = true;

@@ -7,6 +7,7 @@ struct SdlRequests {
   bool Quit = false;
   bool ToggleFullscreen = false;  // F11
   bool Resized = false;
+  bool Shown = false;  // the window (the page) came back after being hidden
   bool PauseKey = false;   // Esc, or the phone's back gesture: pause, or resume when paused
   bool FocusLost = false;  // the window lost focus, was hidden or minimised, or the app went to the background
 };

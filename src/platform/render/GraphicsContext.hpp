@@ -5,8 +5,8 @@
 
 namespace qr {
 
-// Where frames are drawn: a window with a GL context (SDL2), or an off-screen frame buffer
-// on an EGL surfaceless Mesa context (no X server needed).
+// Where frames are drawn: a window with a GL context (Window), or natively an off-screen
+// frame buffer (OffscreenContext).
 class GraphicsContext {
  public:
   virtual ~GraphicsContext() = default;
@@ -27,66 +27,6 @@ class GraphicsContext {
 
  protected:
   static inline GraphicsContext* _current = nullptr;
-};
-
-struct WindowOptions {
-  int Width = 540;
-  int Height = 960;
-  bool Fullscreen = false;
-  bool Vsync = true;
-  std::string Title = "Quarry Rally";
-};
-
-// An SDL2 window with an OpenGL 3.3 core context (ES 3.0 where desktop GL fails).
-class Window : public GraphicsContext {
- public:
-  // nullptr (and the reason in error) when no window can be opened.
-  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error = nullptr);
-  ~Window() override;
-  int Width() const override;
-  int Height() const override;
-  void Bind() override;
-  void Present() override;
-  bool IsEs() const override { return _es; }
-  void SetFullscreen(bool on);
-  bool IsFullscreen() const { return _fullscreen; }
-  void ToggleFullscreen() { SetFullscreen(!_fullscreen); }
-  void* SdlWindow() const { return _window; }
-
- private:
-  Window() = default;
-  void* _window = nullptr;
-  void* _context = nullptr;
-  bool _es = false;
-  bool _fullscreen = false;
-};
-
-// Off-screen drawing through EGL's surfaceless Mesa platform into a frame buffer object.
-class OffscreenContext : public GraphicsContext {
- public:
-  // Desktop OpenGL 3.3 core where it can be had, else OpenGL ES 3.0; or ES 3.0 only (what
-  // phones have), to check that drawing works there.
-  enum class Api { DesktopOrEs, EsOnly };
-  // nullptr (and the reason in error) when no EGL/GL can be had.
-  static std::unique_ptr<OffscreenContext> Create(int width, int height, std::string* error = nullptr,
-                                                  Api api = Api::DesktopOrEs);
-  ~OffscreenContext() override;
-  int Width() const override { return _width; }
-  int Height() const override { return _height; }
-  void Bind() override;
-  bool IsEs() const override { return _es; }
-  // Changes the frame buffer size.
-  void Resize(int width, int height);
-
- private:
-  OffscreenContext() = default;
-  bool MakeFramebuffer();
-  void FreeFramebuffer();
-  void* _display = nullptr;
-  void* _context = nullptr;
-  unsigned _fbo = 0, _colour = 0, _depth = 0;
-  int _width = 0, _height = 0;
-  bool _es = false;
 };
 
 }  // namespace qr

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <unordered_map>
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.hpp"
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -512,6 +512,7 @@ int DrawBatch(const Batch& b) {
 void EnsureShadowMap(int size) {
   if (g_gpu.ShadowTex && g_gpu.ShadowSize == size) return;
   if (!g_gpu.ShadowTex) glGenTextures(1, &g_gpu.ShadowTex);
+  glActiveTexture(GL_TEXTURE1);
   if (!g_gpu.ShadowFbo) glGenFramebuffers(1, &g_gpu.ShadowFbo);
   glBindTexture(GL_TEXTURE_2D, g_gpu.ShadowTex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
@@ -526,6 +527,7 @@ void EnsureShadowMap(int size) {
   GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
+  glActiveTexture(GL_TEXTURE0);
   g_gpu.ShadowSize = size;
 }
 
@@ -830,9 +832,12 @@ void RenderSystem::Draw(int width, int height) {
     glUniform3fv(p.Uniform("uFogColour"), 1, glm::value_ptr(rs.FogColour));
     glUniform2f(p.Uniform("uFogRange"), rs.FogStart, rs.FogEnd);
     glUniform1i(p.Uniform("uFog"), rs.Fog ? 1 : 0);
-    glActiveTexture(GL_TEXTURE0);
+    // The shadow map has a unit of its own: the overlay's glyph atlas on unit 0 (world-space
+    // labels drawn in between) must never meet the shadow sampler, which WebGL refuses.
+    glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? g_gpu.ShadowTex : 0);
-    if (shadows) glUniform1i(p.Uniform("uShadowMap"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(p.Uniform("uShadowMap"), 1);
     GLint litLoc = p.Uniform("uLit");
 
     glDisable(GL_BLEND);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.hpp"
 
 namespace qr {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.hpp"
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 

@@ -34,6 +34,22 @@ class Runner : public Behaviour {
     co_await Inner();
     Note("outer-end");
   }
+  Sequence Instant() {
+    Note("instant");
+    co_return;
+  }
+  Sequence Middle() {
+    co_await Instant();
+    co_await Inner();
+    Note("middle-end");
+  }
+  Sequence Nested() {
+    Note("nested-begin");
+    co_await Instant();
+    co_await Middle();
+    co_await Inner();
+    Note("nested-end");
+  }
   Sequence Forever() {
     for (;;) {
       Note("tick");
@@ -87,6 +103,25 @@ TEST_F(Sequences, AwaitedSequenceRunsToItsEndFirst) {
   runner->StartSequence(runner->Outer());
   Engine::RunFrames(2, Dt);
   EXPECT_THAT(runner->Log, ElementsAre("outer-begin@0", "inner-begin@0", "inner-end@1", "outer-end@1"));
+  EXPECT_EQ(Scheduler::RunningCount(), 0u);
+}
+
+TEST_F(Sequences, NestedSequencesThatWaitOrNotHandBackInOrder) {
+  // Awaited sequences that end without waiting hand back in the same frame; those that wait
+  // hand back when they end, through every level of nesting.
+  runner->Handle = runner->StartSequence(runner->Nested());
+  Engine::RunFrames(3, Dt);
+  EXPECT_THAT(runner->Log, ElementsAre("nested-begin@0", "instant@0", "instant@0", "inner-begin@0", "inner-end@1",
+                                       "middle-end@1", "inner-begin@1", "inner-end@2", "nested-end@2"));
+  EXPECT_TRUE(runner->Handle.IsFinished());
+  EXPECT_EQ(Scheduler::RunningCount(), 0u);
+}
+
+TEST_F(Sequences, StoppingTheOuterSequenceEndsTheAwaitedOne) {
+  runner->Handle = runner->StartSequence(runner->Nested());
+  runner->StopSequence(runner->Handle);
+  Engine::RunFrames(3, Dt);
+  EXPECT_THAT(runner->Log, ElementsAre("nested-begin@0", "instant@0", "instant@0", "inner-begin@0"));
   EXPECT_EQ(Scheduler::RunningCount(), 0u);
 }
 

@@ -10,7 +10,7 @@
 #include "platform/core/Time.hpp"
 #include "platform/input/DisplayLoop.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/render/GraphicsContext.hpp"
+#include "platform/render/OffscreenContext.hpp"
 #include "platform/render/Material.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/RenderComponents.hpp"

@@ -7,7 +7,7 @@
 #include "platform/input/Input.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/ClipPlayer.hpp"
-#include "platform/render/GraphicsContext.hpp"
+#include "platform/render/OffscreenContext.hpp"
 #include "platform/render/RenderSystem.hpp"
 #include "platform/render/Screen.hpp"
 #include "platform/ui/Button.hpp"

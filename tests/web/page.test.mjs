@@ -1,0 +1,124 @@
+// The web build in Debian's Chromium on a phone-sized page: it draws, takes touches, plays
+// through a level with the bot, keeps the progress across a reload and between tabs, and
+// says what is wrong instead of showing a blank page.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { frames, launchBrowser, logHas, openPage, phone, probe, startSite } from './phone.mjs';
+
+let site, browser;
+before(async () => {
+  site = await startSite();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+});
+
+async function touchDrag(page, from, to, holdMs) {
+  const cdp = await page.context().newCDPSession(page);
+  const point = (p) => [{ x: p[0], y: p[1], id: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(from) });
+  const steps = 10;
+  for (let i = 1; i <= steps; i++) {
+    const p = [from[0] + ((to[0] - from[0]) * i) / steps, from[1] + ((to[1] - from[1]) * i) / steps];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(p) });
+    await page.waitForTimeout(30);
+  }
+  await page.waitForTimeout(holdMs);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+const readData = (page, name) =>
+  page.evaluate((n) => FS.readFile('/home/web_user/.local/share/quarry-rally/' + n, { encoding: 'utf8' }), name);
+
+describe('the page on a phone', () => {
+  test('draws the level with its tutorial, and a touch drag drives the tractor', async () => {
+    const context = await browser.newContext(phone);
+    const page = await openPage(context);
+    await page.goto(site.url());
+    await frames(page, 20);
+    assert.equal(await page.isVisible('#loading'), false, 'the loading screen is gone once the game draws');
+    const sample = await page.evaluate(() => Module.qrPage.samplePixels());
+    assert.ok(sample.colours > 20, `a drawn frame has many colours, got ${sample.colours}`);
+    const before = await probe(page);
+    assert.equal(before.level, 1);
+    assert.equal(before.tutorial, true, 'the tutorial is up before the first touch');
+    assert.ok(before.player, 'the level has the player tractor');
+
+    // Drag up from the lower middle: the joystick appears under the finger, the tractor drives forward (+z).
+    await touchDrag(page, [206, 760], [206, 640], 1500);
+    await page.waitForTimeout(200);
+    const moved = await probe(page);
+    const dz = moved.player[2] - before.player[2];
+    assert.ok(dz > 1, `the tractor drove forward under the drag, moved ${dz.toFixed(2)} along z`);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test('the bot wins level 1 through ?args=, a reload resumes at level 2, a second tab does not touch the save', async () => {
+    const context = await browser.newContext(phone);
+    const page = await openPage(context);
+    await page.goto(site.url('--autoplay --seed 7'));
+    // Real time drives the game here, so a rival may win a round first: level 2 follows a win.
+    await logHas(page, 'EVENT: STARTED (level_2)', 240000);
+    assert.ok(await page.evaluate(() => Module.qrPage.log.some((l) => l.includes('FINISHED (level_1, result: win'))));
+    await page.waitForFunction(() => Module.qrPage.syncIdle(), null, { timeout: 10000 });
+
+    await page.reload();
+    await logHas(page, 'EVENT: STARTED (level_2)');
+    assert.equal((await probe(page)).level, 2, 'the reloaded page plays the saved level');
+    assert.equal(await page.evaluate(() => Module.qrPage.readOnly), false, 'the first tab owns the save');
+
+    // A second tab of the same browser that resets the progress at its level load: it plays,
+    // says it does not save, and nothing of it reaches the stored files.
+    const second = await openPage(context);
+    await second.goto(site.url('--level-mode -1'));
+    await logHas(second, 'plays without saving');
+    await logHas(second, 'EVENT: STARTED (level_');
+    const starts = (text) => text.split('\n').filter((l) => l.includes('"level_start"')).length;
+    assert.equal(starts(await readData(second, 'analytics.ndjson')), 3, 'the second tab reads the stored files');
+    await second.waitForTimeout(500);
+    await second.close();
+
+    await page.reload();
+    await logHas(page, 'EVENT: STARTED (level_2)');
+    // Stored: the first tab's starts of level 1, of level 2 after the win, and of both reloads.
+    assert.equal(starts(await readData(page, 'analytics.ndjson')), 4);
+    assert.match(await readData(page, 'Save.json'), /"CurrentLevel":\s*1\b/);
+    assert.deepEqual(page.problems, []);
+    assert.deepEqual(second.problems, []);
+    await context.close();
+  });
+
+  test('an unknown option shows the usage on the page', async () => {
+    const context = await browser.newContext(phone);
+    const page = await openPage(context);
+    await page.goto(site.url('--autoplay --bogus'));
+    await page.waitForSelector('#message:not([hidden])');
+    const text = await page.textContent('#message');
+    assert.match(text, /unknown option "--bogus"/);
+    assert.match(text, /usage: quarry-rally/);
+    assert.equal(await page.evaluate(() => Module.qrPage.exitCode), 2);
+    await context.close();
+  });
+
+  test('a browser without WebGL 2 gets a message, not a blank page', async () => {
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => {
+      const original = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return type === 'webgl2' ? null : original.call(this, type, ...rest);
+      };
+    });
+    const page = await openPage(context);
+    await page.goto(site.url());
+    await page.waitForSelector('#message:not([hidden])');
+    assert.match(await page.textContent('#message'), /needs WebGL 2/);
+    assert.equal(await page.evaluate(() => document.querySelector('script[src="quarry-rally.js"]')), null,
+      'the game files are not fetched');
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+});

@@ -30,6 +30,8 @@ class SceneManager {
   // Loads a scene file at once, outside the build list (editor, tests).
   static void LoadSceneFileNow(const std::string& path, int buildIndex = -1);
   static bool LoadPending() { return _pending >= 0; }
+  // The build index a pending load will load, or -1.
+  static int PendingSceneIndex() { return _pending; }
   // Runs a pending load; called by the frame loop's flush.
   static void RunPendingLoad();
   static void Reset();

@@ -16,6 +16,7 @@
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/SceneObject.hpp"
+#include "platform/core/Time.hpp"
 #include "progression/LevelManager.hpp"
 #include "tractors/TractorPlayer.hpp"
 
@@ -108,7 +109,7 @@ void Step(void* arg) {
 }  // namespace
 
 // What the page's tests read of the running game, as JSON: the scene, the level, the player's
-// tractor's position and whether the tutorial is up.
+// tractor's position, whether the tutorial is up, and the game time.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qr_page_probe() {
   static std::string text;
   const qr::LevelManager* levels = qr::LevelManager::Instance();
@@ -123,6 +124,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qr_page_probe() {
     probe["player"] = {p.x, p.y, p.z};
   }
   probe["tutorial"] = tutorial && tutorial->Object()->ActiveInHierarchy();
+  probe["time"] = qr::Time::Now();
   text = probe.dump();
   return text.c_str();
 }

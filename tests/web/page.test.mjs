@@ -92,6 +92,49 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
+  test('rotation and resizing refit the canvas to the page and the pixel-ratio cap', async () => {
+    const context = await browser.newContext(phone);
+    const page = await openPage(context);
+    await page.goto(site.url('--max-pixel-ratio 1.5'));
+    await frames(page, 10);
+    const backing = () => page.evaluate(() => [canvas.width, canvas.height]);
+    assert.deepEqual(await backing(), [618, 1373], '412 x 915 page pixels at the cap of 1.5 (the device has 2.6)');
+    await page.setViewportSize({ width: 915, height: 412 });
+    await page.waitForFunction(() => canvas.width === 1373, null, { timeout: 10000 });
+    assert.deepEqual(await backing(), [1373, 618]);
+    const sample = await page.evaluate(() => Module.qrPage.samplePixels());
+    assert.deepEqual([sample.width, sample.height], [1373, 618], 'frames are drawn at the new size');
+    assert.ok(sample.colours > 20);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test('a hidden page pauses, and its game clock does not jump when it comes back', async () => {
+    const context = await browser.newContext(phone);
+    const page = await openPage(context);
+    await page.goto(site.url());
+    await frames(page, 20);
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const clock = async () => (await probe(page)).time;
+    await setHidden(true);
+    await page.waitForTimeout(500);
+    const hiddenAt = await clock();
+    await page.waitForTimeout(2000);
+    assert.ok((await clock()) - hiddenAt < 0.05, 'the game clock stands while the page is hidden');
+    await setHidden(false);
+    await page.keyboard.press('Escape');  // out of the pause the hiding brought
+    const back = await clock();
+    await page.waitForTimeout(1000);
+    const ran = (await clock()) - back;
+    assert.ok(ran > 0.3 && ran < 1.5, `after coming back the clock runs at real time, ran ${ran.toFixed(2)} s in 1 s`);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
   test('an unknown option shows the usage on the page', async () => {
     const context = await browser.newContext(phone);
     const page = await openPage(context);

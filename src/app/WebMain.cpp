@@ -36,8 +36,9 @@ void Fail(const std::string& text, int code) {
 
 // Level scenes stay on the server until a load asks for one (the page would otherwise fetch
 // every level before the first frame). Until then each is an empty file of the same name, so
-// the build list checks out; the frame loop waits while a wanted one is on its way, and the
-// level after the one loaded comes in the background.
+// the build list checks out; a load waits while its scene is on its way (no frames run then:
+// the screen keeps the faded-out frame), and the level after the one loaded comes in the
+// background.
 class RemoteScenes {
  public:
   void Register() {
@@ -45,15 +46,12 @@ class RemoteScenes {
     for (const std::string& path : qr::SceneManager::BuildList())
       if (path.rfind(RemoteFolder, 0) == 0 && !qr::FileSystem::Exists(path) && qr::FileSystem::WriteTextAtomic(path, ""))
         _remote.insert(path);
+    qr::SceneManager::SceneAvailable = [this](int buildIndex) { return Available(buildIndex); };
   }
   // False while the scene of the pending load is still on its way.
   bool ReadyForFrame() {
     const int pending = qr::SceneManager::PendingSceneIndex();
-    if (pending < 0 || pending >= qr::SceneManager::SceneCount()) return true;
-    const std::string& path = qr::SceneManager::BuildList()[static_cast<std::size_t>(pending)];
-    if (!_remote.count(path)) return true;
-    Fetch(path);
-    return false;
+    return pending < 0 || Available(pending);
   }
   void Prefetch(int buildIndex) {
     if (buildIndex > 0 && buildIndex < qr::SceneManager::SceneCount())
@@ -64,6 +62,13 @@ class RemoteScenes {
 
  private:
   static constexpr const char* RemoteFolder = "/generated/levels/";
+  bool Available(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= qr::SceneManager::SceneCount()) return true;
+    const std::string& path = qr::SceneManager::BuildList()[static_cast<std::size_t>(buildIndex)];
+    if (!_remote.count(path)) return true;
+    Fetch(path);
+    return false;
+  }
   void Fetch(const std::string& path) {
     if (!_remote.count(path) || _fetching.count(path)) return;
     _fetching.insert(path);
@@ -82,8 +87,12 @@ void RemoteScenes::Arrived(const char* file) {
   g_scenes._remote.erase(file);
 }
 
+// A level fetched ahead that fails is tried again when play needs it; one that play waits for
+// ends the run with a message.
 void RemoteScenes::Missing(const char* file) {
   g_scenes._fetching.erase(file);
+  const int pending = qr::SceneManager::PendingSceneIndex();
+  if (pending < 0 || qr::SceneManager::BuildList()[static_cast<std::size_t>(pending)] != file) return;
   emscripten_cancel_main_loop();
   Fail(std::string("quarry-rally: cannot fetch the level ") + file + "; reload the page to try again", 1);
 }

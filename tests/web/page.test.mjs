@@ -59,11 +59,17 @@ describe('the page on a phone', () => {
 
   test('the bot wins level 1 through ?args=, a reload resumes at level 2, a second tab does not touch the save', async () => {
     const context = await browser.newContext(phone);
+    // The level fetched ahead fails once: its load fetches it again and waits for it.
+    let level2Requests = 0;
+    await context.route('**/generated/levels/level_02.json', (route) =>
+      ++level2Requests === 1 ? route.abort() : route.continue());
     const page = await openPage(context);
+    page.expectedProblems = /level_02\.json.*ERR_FAILED|Failed to load resource/;
     await page.goto(site.url('--autoplay --seed 7'));
     // Real time drives the game here, so a rival may win a round first: level 2 follows a win.
     await logHas(page, 'EVENT: STARTED (level_2)', 240000);
     assert.ok(await page.evaluate(() => Module.qrPage.log.some((l) => l.includes('FINISHED (level_1, result: win'))));
+    assert.equal(level2Requests, 2, 'level 2 was fetched ahead, failed, and fetched again when play reached it');
     await page.waitForFunction(() => Module.qrPage.syncIdle(), null, { timeout: 10000 });
 
     await page.reload();

@@ -1,14 +1,21 @@
-// A frame of the running game on the six-platform level 5, the bot driving the player's
-// tractor and three computer tractors racing it: the game's own work (physics step, sensors,
-// tractors, chunks, collectors, overlay logic), and the same with the frame drawn off screen.
+// The running game as play runs it: the headless run's real-time ratio over 1200 s of the bot
+// playing from level 1 (every level change included); the full course (level 22: six
+// platforms, four tractors) played to its end, with the time of every fixed step (fields
+// revealed, chunks taken and growing back, the bot and three computer tractors); each level's
+// load, the first time (cold) and again (warm), with the memory taken across the changes; and
+// a frame of the full course with and without drawing.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/GameRunner.hpp"
 #include "platform/analytics/Analytics.hpp"
@@ -16,12 +23,14 @@
 #include "platform/core/Application.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/OffscreenContext.hpp"
 #include "platform/render/RenderSystem.hpp"
 #include "platform/ui/UiSystem.hpp"
+#include "progression/LevelMaster.hpp"
 #include "tractors/Tractor.hpp"
 #include "tractors/TractorBot.hpp"
 
@@ -29,6 +38,60 @@ namespace qr {
 namespace {
 
 constexpr float FrameTime = 1.0f / 60.0f;
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+// Resident and peak resident memory of this process, in MB; the peak can be reset.
+double StatusMb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::string(key).size()) / 1024.0;
+  return 0;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::filesystem::path FreshDataFolder(const char* name) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// The command-line headless run, in this process: --headless --autoplay --seconds 1200 --seed 7.
+void HeadlessRealTimeRatio(benchmark::State& state) {
+  constexpr float Seconds = 1200.0f;
+  std::vector<std::string> log;
+  for (auto _ : state) {
+    GameOptions options;
+    options.Headless = true;
+    options.Autoplay = true;
+    options.Seconds = Seconds;
+    options.Seed = 7;
+    options.DataDir = FreshDataFolder("quarry-game-bench-headless").string();
+    options.ContentDir = QR_CONTENT_DIR;
+    options.BuildList = QR_BUILD_LIST;
+    log.clear();
+    Log::Capture(&log);
+    auto t0 = Clock::now();
+    const int code = RunGame(options);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    Log::Capture(nullptr);
+    if (code != 0) state.SkipWithError("the headless run failed");
+    state.counters["realtime_ratio"] = Seconds / wall;
+  }
+  state.counters["levels_finished"] =
+      static_cast<double>(std::count_if(log.begin(), log.end(), [](const std::string& l) {
+        return l.rfind("EVENT: FINISHED", 0) == 0;
+      }));
+}
 
 // Starts the game on level 22, the full course of six platforms and four tractors (21 levels
 // saved as completed), in a fresh data folder.
@@ -102,6 +165,95 @@ void DrawnGameFrame(benchmark::State& state) {
   Stop();
 }
 
+// Times each fixed step between a hook added before the physics world's and one added after.
+struct StepTimer {
+  std::vector<double> Ms;
+  Clock::time_point Began;
+  void Install(bool before) {
+    Engine::AddHook(FrameStage::FixedStep, [this, before] {
+      if (before) Began = Clock::now();
+      else Ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - Began).count());
+    });
+  }
+};
+
+// The full course played from its first frame to its end (at most 120 s of play).
+void FullCoursePlayed(benchmark::State& state) {
+  static StepTimer timer;
+  static bool hooked = false;
+  if (!hooked) timer.Install(true);  // before the world's hook, which joins with the first collider
+  for (auto _ : state) {
+    StartFullCourse();
+    // Scene 0's level manager loads the level at the end of the first frame.
+    while (SceneManager::ActiveSceneIndex() == 0) Frame();
+    if (!hooked) timer.Install(false);
+    hooked = true;
+    timer.Ms.clear();
+    std::vector<double> frames;
+    const int scene = SceneManager::ActiveSceneIndex();
+    for (int i = 0; i < 120 * 60 && SceneManager::ActiveSceneIndex() == scene; ++i) {
+      LevelMaster* level = LevelMaster::Instance();
+      if (level && level->Completed()) break;
+      auto t0 = Clock::now();
+      Frame();
+      frames.push_back(Ms(Clock::now() - t0));
+    }
+    state.counters["play_seconds"] = static_cast<double>(frames.size()) / 60.0;
+    state.counters["step_median_ms"] = Quantile(timer.Ms, 0.5);
+    state.counters["step_p99_ms"] = Quantile(timer.Ms, 0.99);
+    state.counters["step_max_ms"] = Quantile(timer.Ms, 1.0);
+    state.counters["steps_over_1ms"] =
+        static_cast<double>(std::count_if(timer.Ms.begin(), timer.Ms.end(), [](double m) { return m > 1.0; }));
+    state.counters["frame_median_ms"] = Quantile(frames, 0.5);
+    state.counters["frame_p99_ms"] = Quantile(frames, 0.99);
+    Stop();
+  }
+}
+
+// Each level scene loaded twice in a row (the first load cold, the second warm), after 5 s
+// of play on the one before; the peak memory across the changes.
+void LevelLoads(benchmark::State& state) {
+  constexpr int FullCourse = 22;  // build index of level 22
+  for (auto _ : state) {
+    StartFullCourse();
+    std::vector<std::string> log;
+    Log::Capture(&log);
+    double highestPeak = 0, mostGrowth = 0;
+    std::vector<double> loads[2];
+    for (int level = 1; level < SceneManager::SceneCount(); ++level) {
+      for (int warm = 0; warm < 2; ++warm) {
+        for (int i = 0; i < 300; ++i) Frame();
+        const double before = StatusMb("VmRSS:");
+        ResetPeakMemory();
+        auto t0 = Clock::now();
+        SceneManager::LoadSceneNow(level);
+        const double ms = Ms(Clock::now() - t0);
+        loads[warm].push_back(ms);
+        if (level == FullCourse) state.counters[warm ? "load_warm_ms_full_course" : "load_cold_ms_full_course"] = ms;
+        const double peak = StatusMb("VmHWM:");
+        highestPeak = std::max(highestPeak, peak);
+        mostGrowth = std::max(mostGrowth, peak - before);
+      }
+    }
+    Log::Capture(nullptr);
+    for (int warm = 0; warm < 2; ++warm) {
+      const std::string kind = warm ? "warm" : "cold";
+      double sum = 0;
+      for (double ms : loads[warm]) sum += ms;
+      state.counters["load_" + kind + "_ms_mean"] = loads[warm].empty() ? 0 : sum / static_cast<double>(loads[warm].size());
+      state.counters["load_" + kind + "_ms_max"] = Quantile(loads[warm], 1.0);
+    }
+    // The most the process held during a change, and the most a change added to what it held.
+    state.counters["change_peak_mb"] = highestPeak;
+    state.counters["change_growth_mb"] = mostGrowth;
+    Stop();
+  }
+}
+
+// The full course first: its step timer must be hooked in before the physics world's own hook.
+BENCHMARK(FullCoursePlayed)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(LevelLoads)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(HeadlessRealTimeRatio)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(GameFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
 BENCHMARK(DrawnGameFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
 

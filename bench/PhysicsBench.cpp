@@ -1,7 +1,8 @@
 // The game's worst physics case: six stone fields of 75 x 75 small static blocks (33,750) over
 // six platform boxes, four tractors driving across with a sensor in front that takes every
-// block it enters, a downward ray per tractor every 0.5 s, and 15 groups of 56 blocks
-// switched off and on every frame.
+// block it enters, a downward ray per tractor every 0.5 s, 15 groups of 56 blocks switched off
+// and on every frame, and taken blocks growing back as in play: every 5 s, once more than
+// 1,000 wait, the 150 taken first come back from 2.4 below and rise over 20 to 39 steps.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,6 +33,28 @@ constexpr float FieldLength = Side * Voxel;        // 15 units
 constexpr float PlatformPitch = FieldLength + 10;  // field plus the gap a bridge spans
 constexpr int SwitchedGroups = 15;
 constexpr int GroupSize = 56;  // 7 x 8 blocks
+constexpr int RegrowPeriod = 250;  // steps: 5 s
+constexpr std::size_t RegrowWaiting = 1000;
+constexpr std::size_t RegrowCount = 150;
+constexpr float RegrowDepth = 2.4f;
+
+// Blocks taken and waiting to grow back (oldest first), and those growing.
+struct Regrowth {
+  struct Rising {
+    Collider* Block;
+    float Top;  // its place in the field
+    int Step;
+    int Steps;
+  };
+  std::vector<Collider*> Waiting;
+  std::vector<Rising> Growing;
+  int Regrown = 0;
+};
+
+Regrowth& Regrowing() {
+  static Regrowth r;
+  return r;
+}
 
 // Takes every block its sensor enters, as the pickup sensor does.
 class Scoop : public Behaviour {
@@ -39,8 +62,9 @@ class Scoop : public Behaviour {
  public:
   int Taken = 0;
   void OnTriggerEnter(Collider& other) override {
-    if (other.CompareTag("Chunk")) {
+    if (other.CompareTag("Chunk") && other.Enabled()) {
       other.SetEnabled(false);
+      Regrowing().Waiting.push_back(&other);
       ++Taken;
     }
   }
@@ -156,15 +180,42 @@ void Switch(World& w) {
     for (BoxCollider* c : g) c->SetEnabled(on);
 }
 
+// The oldest taken blocks come back from below and rise a little each step, as in play.
+void Regrow(World& w) {
+  Regrowth& r = Regrowing();
+  if (w.Frame % RegrowPeriod == 0 && r.Waiting.size() > RegrowWaiting) {
+    for (std::size_t i = 0; i < RegrowCount; ++i) {
+      Collider* c = r.Waiting[i];
+      Node& n = c->GetNode();
+      glm::vec3 p = n.Position();
+      n.SetPosition(glm::vec3(p.x, p.y - RegrowDepth, p.z));
+      c->SetEnabled(true);
+      r.Growing.push_back({c, p.y, 0, 20 + static_cast<int>((i * 7) % 20)});
+    }
+    r.Waiting.erase(r.Waiting.begin(), r.Waiting.begin() + RegrowCount);
+  }
+  for (auto& g : r.Growing) {
+    ++g.Step;
+    Node& n = g.Block->GetNode();
+    glm::vec3 p = n.Position();
+    const float t = std::min(1.0f, static_cast<float>(g.Step) / static_cast<float>(g.Steps));
+    n.SetPosition(glm::vec3(p.x, g.Top - RegrowDepth * (1.0f - t), p.z));
+  }
+  const std::size_t before = r.Growing.size();
+  std::erase_if(r.Growing, [](const Regrowth::Rising& g) { return g.Step >= g.Steps; });
+  r.Regrown += static_cast<int>(before - r.Growing.size());
+}
+
 void BM_WorstCaseFixedStep(benchmark::State& state) {
   World& w = Build();
   PhysicsWorld& world = PhysicsWorld::Instance();
   const float dt = Time::FixedDeltaTime();
-  std::vector<double> steps, switching, rays, toggles;
+  std::vector<double> steps, switching, rays, toggles, inPlay;
   for (auto _ : state) {
     Drive(w);
     auto a = Clock::now();
     Switch(w);
+    Regrow(w);
     auto a2 = Clock::now();
     world.Sync();  // the switching's own cost, apart from the step
     auto b = Clock::now();
@@ -179,6 +230,7 @@ void BM_WorstCaseFixedStep(benchmark::State& state) {
     ++w.Frame;
     switching.push_back(Ms(b - a));
     steps.push_back(Ms(c - b));
+    inPlay.push_back(Ms(c - a2));
     state.SetIterationTime(std::chrono::duration<double>(c - b).count());
   }
   int taken = 0;
@@ -186,6 +238,11 @@ void BM_WorstCaseFixedStep(benchmark::State& state) {
   state.counters["step_median_ms"] = Median(steps);
   state.counters["step_p90_ms"] = Quantile(steps, 0.9);
   state.counters["step_max_ms"] = Quantile(steps, 1.0);
+  // What a fixed step costs in play: taking in the moves and switches, then the step.
+  state.counters["play_step_median_ms"] = Median(inPlay);
+  state.counters["play_step_p99_ms"] = Quantile(inPlay, 0.99);
+  state.counters["play_step_max_ms"] = Quantile(inPlay, 1.0);
+  state.counters["regrown"] = Regrowing().Regrown;
   state.counters["switch_median_ms"] = Median(switching);
   state.counters["toggle_median_ms"] = Median(toggles);
   state.counters["rays4_median_ms"] = Median(rays);
@@ -195,7 +252,7 @@ void BM_WorstCaseFixedStep(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(world.CollisionObjectCount());
   state.counters["pairs"] = static_cast<double>(world.OverlappingPairCount());
 }
-BENCHMARK(BM_WorstCaseFixedStep)->UseManualTime()->Iterations(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstCaseFixedStep)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qr

@@ -12,6 +12,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/JsonArchive.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneFile.hpp"
@@ -76,7 +77,7 @@ BENCHMARK(BM_SixPlatformLevelRead)->Unit(benchmark::kMillisecond)->Iterations(5)
 void BM_SixPlatformLevelParse(benchmark::State& state) {
   const std::string& file = SixPlatformLevel();
   const std::string text = *FileSystem::ReadText(file);
-  for (auto _ : state) benchmark::DoNotOptimize(JsonRecords::Parse(text, file));
+  for (auto _ : state) benchmark::DoNotOptimize(JsonText::Parse(text, file));
 }
 BENCHMARK(BM_SixPlatformLevelParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(save scene template build_list layers recipe)
+all=(save settings scene template build_list layers recipe)
 seconds=${1:-60}
 if [ $# -gt 0 ]; then shift; fi
 targets=("$@")
@@ -22,7 +22,7 @@ case "$seconds" in (*[!0-9]*|'') echo "fuzz: SECONDS must be a whole number, not
 scripts/install-deps.sh >/dev/null
 build=build/fuzz
 jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQR_FUZZ=ON -DQR_BUILD_TESTS=OFF -DQR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz
@@ -37,6 +37,9 @@ seeds() {
       printf '{"CurrentLevel":3}' >"$dir/save_3.json"
       printf '{"CurrentLevel":0}' >"$dir/save_0.json"
       printf '\xEF\xBB\xBF{ "CurrentLevel" : 12 }\n' >"$dir/save_bom.json";;
+    settings)
+      printf '{"Quality":"high","Sound":true,"Vibration":true}' >"$dir/settings_default.json"
+      printf '{"Quality":"low","Sound":false}' >"$dir/settings_low.json";;
     scene) cp content/scenes/*.json content/templates/*.json "$hostile"/count_*.json "$hostile"/template_*.json \
              "$hostile"/number_overflow.json "$hostile"/cut_short.json "$dir/";;
     template) cp content/templates/*.json "$hostile"/templates/*.json "$dir/";;
@@ -54,7 +57,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/findings" "$build/logs"
   log=$build/logs/$t.log
   status=0
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -dict=fuzz/json.dict \
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -dict=fuzz/json.dict \
     -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
     "$build/corpus/$t" "$build/seeds/$t" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

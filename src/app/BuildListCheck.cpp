@@ -31,7 +31,8 @@ void BuildListCheck::Run(const std::string& listFile, const std::vector<std::str
       throw FileError(listFile, place, scenes[i] + " is not a file");
     if (i > 0 && SameFile(scenes[i], scenes[0]))
       throw FileError(listFile, place,
-                      "scene " + std::to_string(i) + " is the boot scene " + scenes[0] + "; levels start at scene 1");
+                      "scene " + std::to_string(i) + " is the boot scene again (" + scenes[0] +
+                          "); the boot scene is scene 0 only and levels start at scene 1");
   }
 }
 

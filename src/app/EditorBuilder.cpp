@@ -178,6 +178,16 @@ void EditorBuilder::Info(const std::string& scenePath, std::ostream& out) {
       if (b) types.Add(b->Type);
     out << "brushes: " << c.BrushMaster->Brushes().size() << " (" << types.Text() << ")\n";
   }
+  // What the rivals must do: the first rival's capacity, the first bridge's and statue's needs.
+  for (SceneObject* o : c.Tractors)
+    if (auto* rival = o ? o->GetComponent<TractorEnemy>() : nullptr) {
+      out << "rival capacity: " << rival->MaxChunksCapacity() << "\n";
+      break;
+    }
+  if (auto* bridges = dynamic_cast<BridgeMaster*>(c.BridgeMasterScript))
+    if (Bridge* b = bridges->GetBridge(0, 0)) out << "bridges need: " << b->RequiredChunks() << "\n";
+  if (auto* statues = dynamic_cast<StatueMaster*>(c.StatueMasterScript))
+    if (Statue* s = statues->GetStatue(0)) out << "statues need: " << s->RequiredChunks() << "\n";
   out << "chunks in all: " << total << "\n";
 }
 

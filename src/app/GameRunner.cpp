@@ -13,8 +13,6 @@
 #include "platform/analytics/NdjsonFileSink.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/Vibration.hpp"
-#include "platform/audio/Audio.hpp"
-#include "platform/audio/Vibration.hpp"
 #include "platform/core/Application.hpp"
 #include "platform/core/CoreComponents.hpp"
 #include "platform/core/DataFolderLock.hpp"

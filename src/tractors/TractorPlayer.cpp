@@ -55,8 +55,9 @@ void TractorPlayer::CalledCustomUpdate() {
     if (_gameInInterface && MaxChunksCapacity() > 0)
       _gameInInterface->SetFullness(static_cast<float>(_collectedChunks) / static_cast<float>(MaxChunksCapacity()));
     if (_gameInInterface) {
+      // A complete bridge is crossed, not delivered to: nothing to point at.
       ChunksCollector* own = _mover ? _mover->CurrentCollector() : nullptr;
-      if (own) _gameInInterface->SetDropZone(own->DropPos());
+      if (own && !own->Completed()) _gameInInterface->SetDropZone(own->DropPos());
       else _gameInInterface->ClearDropZone();
     }
     return;

@@ -10,7 +10,7 @@
 
 #include "app/EditorBuilder.hpp"
 #include "app/EditorRecipe.hpp"
-#include "app/GameRunner.hpp"
+#include "construction/EditorFixture.hpp"
 #include "construction/LevelConstructor.hpp"
 #include "construction/Platform.hpp"
 #include "platform/core/Application.hpp"
@@ -34,29 +34,7 @@ nlohmann::json GoodRecipe() {
           {"VoxelGroupCountPerOneAxis", 10}, {"StoneSize", {15, 3, 15}}};
 }
 
-class EditorTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Application::SetContentDir(QR_CONTENT_DIR);
-    RegisterAllComponents();
-    _dir = std::filesystem::temp_directory_path() / ("quarry-editor-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(_dir);
-  }
-  void TearDown() override {
-    Application::SetPlaying(true);
-    Engine::Shutdown();
-    Templates::Clear();
-    PlatformCourse::SetCurrent(nullptr);
-    std::filesystem::remove_all(_dir);
-  }
-  std::string Write(const std::string& name, const nlohmann::json& j) {
-    std::string path = (_dir / name).string();
-    FileSystem::WriteTextAtomic(path, j.dump());
-    return path;
-  }
-  std::string Path(const std::string& name) const { return (_dir / name).string(); }
-  std::filesystem::path _dir;
-};
+class EditorTest : public EditorFixture {};
 
 TEST_F(EditorTest, ABadRecipeNamesTheSettingAndItsRangeAndWritesNothing) {
   struct Case {
@@ -129,6 +107,8 @@ TEST_F(EditorTest, BuildsAStoredLevelWithBrushPaintedTypesOnEveryPlatformTheSame
             std::string::npos)
       << info.str();
   EXPECT_NE(info.str().find("chunks in all: 11250"), std::string::npos);
+  EXPECT_NE(info.str().find("rival capacity: 800\nbridges need: 160\nstatues need: 320\n"), std::string::npos)
+      << info.str();
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "app/EditorBuilder.hpp"
 #include "app/EditorRecipe.hpp"
-#include "app/GameRunner.hpp"
+#include "construction/EditorFixture.hpp"
+#include "collectors/Bridge.hpp"
+#include "collectors/Statue.hpp"
 #include "construction/BrushMaster.hpp"
 #include "construction/LevelConstructor.hpp"
 #include "construction/StoneBrush.hpp"
@@ -21,6 +23,7 @@
 #include "platform/core/Templates.hpp"
 #include "stone/Chunk.hpp"
 #include "stone/PlatformCourse.hpp"
+#include "tractors/TractorEnemy.hpp"
 
 namespace qr::test {
 namespace {
@@ -34,31 +37,13 @@ nlohmann::json Recipe() {
           {"BridgeChunks", 80}, {"StatueChunks", 160}};
 }
 
-class PlayabilityTest : public ::testing::Test {
+class PlayabilityTest : public EditorFixture {
  protected:
-  void SetUp() override {
-    Application::SetContentDir(QR_CONTENT_DIR);
-    RegisterAllComponents();
-    _dir = std::filesystem::temp_directory_path() / ("quarry-playability-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(_dir);
-  }
-  void TearDown() override {
-    Application::SetPlaying(true);
-    Engine::Shutdown();
-    Templates::Clear();
-    PlatformCourse::SetCurrent(nullptr);
-    std::filesystem::remove_all(_dir);
-  }
-  std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = (_dir / name).string();
-    FileSystem::WriteTextAtomic(path, text);
-    return path;
-  }
   // The error of building the recipe, or empty when it built.
   std::string BuildError(const nlohmann::json& recipe, const std::string& out) {
     std::ostringstream log;
     try {
-      EditorBuilder::Build(Write("recipe.json", recipe.dump()), out, log);
+      EditorBuilder::Build(Write("recipe.json", recipe), out, log);
     } catch (const FileError& e) {
       Application::SetPlaying(true);
       Engine::Shutdown();
@@ -68,7 +53,6 @@ class PlayabilityTest : public ::testing::Test {
     Engine::Shutdown();
     return "";
   }
-  std::filesystem::path _dir;
 };
 
 TEST_F(PlayabilityTest, AnUnplayableRecipeIsRefusedNamingTheSettingAndNothingIsWritten) {
@@ -153,7 +137,7 @@ TEST_F(PlayabilityTest, RecipeReadingErrorsSayWhatIsWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Why);
     try {
-      EditorRecipe::Load(Write("recipe.json", c.Text));
+      EditorRecipe::Load(WriteText("recipe.json", c.Text));
       ADD_FAILURE() << "read a bad recipe";
     } catch (const FileError& e) {
       EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos) << e.what();
@@ -165,6 +149,23 @@ TEST_F(PlayabilityTest, BuildMakesTheFoldersOfItsOutput) {
   const std::string out = (_dir / "new" / "folder" / "level.json").string();
   EXPECT_EQ(BuildError(Recipe(), out), "");
   EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+TEST_F(PlayabilityTest, TheRivalAndCollectorSettingsReachEveryCopy) {
+  nlohmann::json recipe = Recipe();
+  recipe["RivalCapacity"] = 300;
+  EditorBuilder::Construct(EditorRecipe::FromJson(recipe, "recipe.json"));
+  LevelConstructor* c = Scene::FindObjectOfType<LevelConstructor>(true);
+  ASSERT_NE(c, nullptr);
+  int rivals = 0;
+  for (TractorEnemy* t : Scene::FindObjectsOfType<TractorEnemy>(true)) {
+    EXPECT_EQ(t->MaxChunksCapacity(), 300);
+    ++rivals;
+  }
+  EXPECT_EQ(rivals, 3) << "every computer tractor, used by the level or not";
+  for (Bridge* b : Scene::FindObjectsOfType<Bridge>(true)) EXPECT_EQ(b->RequiredChunks(), 80);
+  for (Statue* st : Scene::FindObjectsOfType<Statue>(true)) EXPECT_EQ(st->RequiredChunks(), 160);
+  EXPECT_EQ(Scene::FindObjectsOfType<Bridge>(true).size(), 24u);
 }
 
 TEST_F(PlayabilityTest, BrushOutlinesAreDrawnOverTheStoneTheyPainted) {

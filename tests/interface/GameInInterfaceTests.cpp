@@ -144,7 +144,8 @@ TEST_F(GameInInterfaceTest, FinishedButtonFadesOutThenLoadsWhatTheProgressSays) 
     EXPECT_EQ(Scene(), 2) << "loaded before the fade ended";
     RunSeconds(0.1f);
     EXPECT_EQ(Scene(), c.SceneAfter);
-    EXPECT_NE(Overlay(), first);
+    // A fresh overlay (it may sit where the old one's memory was: compare states, not addresses).
+    EXPECT_FALSE(Overlay()->Leaving());
     EXPECT_EQ(FinishPanel::Current(), Overlay());
     EXPECT_EQ(LevelText(), c.LevelAfter);
     EXPECT_FALSE(Shown("Panel"));

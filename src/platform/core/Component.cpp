@@ -6,6 +6,11 @@
 
 namespace qr {
 
+int detail::NextComponentClass() {
+  static int next = 0;
+  return next++;
+}
+
 Component::~Component() {
   if (_token) _token->Alive = false;
   // A component deleted without destruction (a detached tree) must not stay listed.

@@ -19,6 +19,15 @@ class FieldVisitor;
   static constexpr const char* StaticTypeName = #T;          \
   const char* TypeName() const override { return #T; }
 
+namespace detail {
+// Dense numbers of the component classes in use, handed out as each is first made.
+int NextComponentClass();
+template <class T> int ComponentClassOf() {
+  static const int number = NextComponentClass();
+  return number;
+}
+}  // namespace detail
+
 // Which hooks a class overrides; found at compile time so idle components cost nothing.
 enum ComponentHook : unsigned {
   HookUpdate = 1u << 0,
@@ -51,6 +60,9 @@ class Component {
   bool IsDestroyed() const { return _destroyed; }
   bool HasStarted() const { return _started; }
   unsigned Hooks() const { return _hooks; }
+  // The component as a T, or null: what dynamic_cast answers, looked up once per class, so
+  // that typed lookups over tens of thousands of objects stay cheap.
+  template <class T> T* As();
 
   // Creation step: once, when the object is first active (before any Start of the scene).
   virtual void Awake() {}
@@ -98,6 +110,7 @@ class Component {
   SceneObject* _object = nullptr;
   std::shared_ptr<LifeToken> _token;
   unsigned _hooks = 0;
+  int _class = -1;  // number of its class; -1 until the class is known
   int _updateIndex = -1;
   bool _enabled = true;
   bool _awoken = false;
@@ -120,6 +133,23 @@ void InitComponentHooks(Component* c) {
                 !std::is_same_v<decltype(&T::OnCollisionExit), void (Component::*)(Collider&)>)
     hooks |= HookPhysics;
   c->_hooks = hooks;
+  c->_class = detail::ComponentClassOf<T>();
+}
+
+template <class T> T* Component::As() {
+  if constexpr (std::is_same_v<T, Component>) {
+    return this;
+  } else if constexpr (!std::is_base_of_v<Component, T>) {
+    return dynamic_cast<T*>(this);
+  } else {
+    if (_class < 0) return dynamic_cast<T*>(this);
+    // Per class number: 1 is a T, 0 is not, -1 not asked yet.
+    static std::vector<signed char> isA;
+    const auto k = static_cast<std::size_t>(_class);
+    if (k >= isA.size()) isA.resize(k + 1, -1);
+    if (isA[k] < 0) isA[k] = dynamic_cast<T*>(this) ? 1 : 0;
+    return isA[k] ? static_cast<T*>(this) : nullptr;
+  }
 }
 
 }  // namespace qr

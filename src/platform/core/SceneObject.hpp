@@ -58,14 +58,14 @@ class SceneObject {
   template <class T> T* GetComponent() const {
     for (const auto& c : _components)
       if (!c->_destroyed)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = c->template As<T>()) return t;
     return nullptr;
   }
   template <class T> std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : _components)
       if (!c->_destroyed)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = c->template As<T>()) out.push_back(t);
     return out;
   }
   // This object first, then up the parents.
@@ -86,7 +86,7 @@ class SceneObject {
     if (!includeInactive && !_activeInHierarchy) return;
     for (const auto& c : _components)
       if (!c->_destroyed)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = c->template As<T>()) out.push_back(t);
     for (Node* child : _node.Children()) child->Object()->CollectComponentsInChildren<T>(out, includeInactive);
   }
   template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {

@@ -36,11 +36,13 @@ DisplayLoop::DisplayLoop(const DisplayOptions& options) : _options(options) {
   // Off screen the overlay is laid out, and a screenshot drawn, at the size asked for.
   if (!_window) Screen::SetSize(options.Width, options.Height);
   RenderSystem::SetDrawing(_window != nullptr);
+  RenderSystem::SetUnseen(_window == nullptr && options.Screenshot.empty());
   _lastCounter = SDL_GetPerformanceCounter();
 }
 
 DisplayLoop::~DisplayLoop() {
   RenderSystem::SetDrawing(false);
+  RenderSystem::SetUnseen(false);
   _offscreen.reset();
   _window.reset();
   UiSystem::Uninstall();

@@ -263,8 +263,14 @@ struct PhysicsWorld::Impl {
     o->forceActivationState(ISLAND_SLEEPING);
     LeanDynamicsWorld::MarkStatic(o);
     s->Object = o;
+    // A block that meets only triggers (a field reveals hundreds a step) need not look through
+    // both trees for neighbours it can never pair with: the few moving objects are asked instead.
+    const bool triggersOnly = (LayerBit(s->Layer) & PhysicsLayers::TriggersOnlyMask()) != 0;
+    Broadphase->m_deferedcollide = triggersOnly;
     World->addCollisionObject(o, static_cast<int>(LayerBit(s->Layer)), static_cast<int>(PhysicsLayers::CollisionMask(s->Layer)));
+    Broadphase->m_deferedcollide = false;
     s->Proxy = o->getBroadphaseHandle();
+    if (triggersOnly) Unparked.push_back(s);
     EverAdded = true;
     ++AddedSinceSettle;
   }
@@ -566,7 +572,7 @@ struct PhysicsWorld::Impl {
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component* comp = comps[i].get();
       if (comp->IsDestroyed()) continue;
-      if (auto* c = dynamic_cast<Collider*>(comp)) {
+      if (auto* c = comp->As<Collider>()) {
         ColliderState* s = c->_state;
         if (!s || !s->InWorld) continue;
         if (!s->Registered || s->Queued || s->Parked) {
@@ -588,7 +594,7 @@ struct PhysicsWorld::Impl {
           s->Body->NeedsRebuild = true;
           Queue(s->Body);
         }
-      } else if (auto* rb = dynamic_cast<RigidBody*>(comp)) {
+      } else if (auto* rb = comp->As<RigidBody>()) {
         BodyState* b = rb->_state;
         if (!b || !b->InWorld || b->NeedsRebuild) continue;
         btTransform t = Placement(*rb);

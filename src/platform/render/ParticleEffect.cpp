@@ -34,6 +34,8 @@ void ParticleEffect::Play() {
 void ParticleEffect::Stop() { _emitting = false; }
 
 void ParticleEffect::Emit(int count) {
+  // Particles are only looked at; a run that draws nothing has none.
+  if (RenderSystem::Unseen()) return;
   const Node& n = GetNode();
   glm::vec3 origin = n.Position();
   glm::quat rot = n.Rotation();
@@ -56,7 +58,7 @@ void ParticleEffect::Emit(int count) {
 }
 
 void ParticleEffect::Simulate(float dt) {
-  if (dt <= 0.0f) return;
+  if (dt <= 0.0f || (RenderSystem::Unseen() && _particles.empty() && !_emitting)) return;
   for (auto& p : _particles) {
     p.Age += dt;
     p.Velocity.y -= Gravity * dt;

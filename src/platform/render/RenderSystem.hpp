@@ -51,6 +51,10 @@ class RenderSystem {
   // Whether Draw runs at the Draw stage (off by default: headless runs without pictures).
   static void SetDrawing(bool on) { _drawing = on; }
   static bool Drawing() { return _drawing; }
+  // Set when nothing of this run will ever be drawn (headless without a screenshot): work
+  // that only feeds the pictures, such as particles, may then be left out.
+  static void SetUnseen(bool unseen) { _unseen = unseen; }
+  static bool Unseen() { return _unseen; }
   // Also draws the engine's gizmo list (editor preview).
   static void SetDrawGizmos(bool on) { _gizmos = on; }
 
@@ -76,6 +80,7 @@ class RenderSystem {
 
  private:
   static inline bool _drawing = false;
+  static inline bool _unseen = false;
   static inline bool _gizmos = false;
   static inline FrameStats _stats;
   static inline std::int64_t _drawCount = 0;

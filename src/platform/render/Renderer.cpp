@@ -87,7 +87,9 @@ void Renderer::Fields(FieldVisitor& v) {
 }
 
 void Renderer::OnEnable() {
-  auto* mesh = dynamic_cast<MeshRenderer*>(this);
+  // Nothing to draw it into: no group or registry needs to know it is on.
+  if (RenderSystem::Unseen()) return;
+  auto* mesh = As<MeshRenderer>();
   RenderGroup* group = nullptr;
   if (mesh && Object()->Parent()) group = Object()->Parent()->GetComponentInParent<RenderGroup>();
   if (group && group->IsActiveAndEnabled()) {

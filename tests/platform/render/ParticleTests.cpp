@@ -1,5 +1,7 @@
 #include "platform/core/Engine.hpp"
+#include "platform/render/MeshRenderer.hpp"
 #include "platform/render/ParticleEffect.hpp"
+#include "platform/render/RenderSystem.hpp"
 #include "RenderFixture.hpp"
 
 namespace qr::test {
@@ -46,6 +48,33 @@ TEST_F(ParticleTest, StreamEmitsAtItsRateForItsDuration) {
   Engine::RunFrames(60, 1.0f / 60.0f);
   EXPECT_NEAR(static_cast<float>(p->Particles().size()), 50.0f, 1.0f);
   EXPECT_FALSE(p->IsEmitting());
+}
+
+// A run that draws nothing makes no particles and keeps no renderer on the books; the
+// effect's emitting state and the renderer's switch still follow the calls.
+TEST_F(ParticleTest, RunThatDrawsNothingSkipsThePicturesOnly) {
+  for (bool unseen : {false, true}) {
+    SCOPED_TRACE(unseen ? "unseen" : "drawn");
+    RenderSystem::SetUnseen(unseen);
+    const std::size_t renderers = RenderSystem::RendererCount();
+    ParticleEffect* p = Make();
+    p->Burst = 10;
+    p->Rate = 100.0f;
+    p->Duration = 0.5f;
+    p->Play();
+    Engine::RunFrames(6, 1.0f / 60.0f);
+    EXPECT_EQ(p->Particles().empty(), unseen);
+    EXPECT_TRUE(p->IsEmitting());
+    Engine::RunFrames(30, 1.0f / 60.0f);
+    EXPECT_FALSE(p->IsEmitting());
+    auto* r = Scene::CreateObject("box")->AddComponent<MeshRenderer>();
+    EXPECT_TRUE(r->Enabled());
+    EXPECT_EQ(RenderSystem::RendererCount(), renderers + (unseen ? 0 : 1));
+    r->SetEnabled(false);
+    EXPECT_EQ(RenderSystem::RendererCount(), renderers);
+    RenderSystem::SetUnseen(false);
+    Engine::Shutdown();
+  }
 }
 
 TEST_F(ParticleTest, SizeAndColourChangeOverLife) {

@@ -80,6 +80,20 @@ TEST_F(SettingsMasterTest, BrokenFileIsKeptAsideWithAWarningAndTheDefaultsAreUse
   }
 }
 
+TEST_F(SettingsMasterTest, AnInstanceThatDoesNotOwnTheFolderNeitherMovesNorWritesTheFile) {
+  WriteSettings("{\"Sound\":");
+  FileSystem::SetDataFolderReadOnly(true);
+  SettingsMaster::LoadData();
+  EXPECT_EQ(SettingsMaster::Current(), GameSettings{});
+  EXPECT_EQ(FileSystem::ReadText(SettingsPath()), std::optional<std::string>("{\"Sound\":")) << "left in place";
+  EXPECT_FALSE(FileSystem::Exists(SettingsPath() + ".broken"));
+  EXPECT_THAT(TakeWarnings(), SizeIs(1));
+  SettingsMaster::Set({false, true, GameSettings::HighQuality});
+  EXPECT_FALSE(SettingsMaster::Current().Sound) << "kept for this run";
+  EXPECT_EQ(FileSystem::ReadText(SettingsPath()), std::optional<std::string>("{\"Sound\":"));
+  FileSystem::SetDataFolderReadOnly(false);
+}
+
 TEST_F(SettingsMasterTest, AFailedWriteKeepsTheOldFileAndTheNewSettingsForThisRun) {
   SettingsMaster::Set({true, true, GameSettings::LowQuality});
   FileSystem::SimulateCrashBeforeRename = true;

@@ -2,9 +2,10 @@
 # Soaks the game under AddressSanitizer and UndefinedBehaviorSanitizer: hundreds of levels
 # headless, first with the bot playing (wins, so the levels move on past the build), then with
 # nobody steering (the computer wins, the finish panel's button restarts the level), then the
-# kill test many times over. Prints levels played, sanitizer reports and resident memory at
-# intervals, and a summary at the end. Exits 1 when a sanitizer reported anything or a phase
-# failed.
+# kill test many times over. Last, the bot's run again in a Release build without sanitizers,
+# whose resident memory is the game's own (the sanitizers' bookkeeping grows on its own). Prints
+# levels played, sanitizer reports and resident memory at intervals, and a summary at the end.
+# Exits 1 when a sanitizer reported anything or a phase failed.
 #
 #   scripts/soak.sh [--bot-seconds S] [--idle-seconds S] [--kills N] [--interval S] [--seed N]
 #
@@ -14,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bot_seconds=12000
-idle_seconds=6000
+idle_seconds=12000
 kills=1000
 interval=10
 seed=1
@@ -33,8 +34,9 @@ done
 scripts/install-deps.sh
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_SANITIZE=ON -DQR_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j "${JOBS:-4}" --target quarry-rally kill_tests save_kill_child
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQR_BUILD_TESTS=OFF -DQR_BUILD_BENCH=OFF >/dev/null
+cmake --build build/release -j "${JOBS:-4}" --target quarry-rally
 
-game=build/asan/bin/quarry-rally
 work=$(mktemp -d /tmp/qr-soak.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -47,10 +49,12 @@ mem_mb() { awk -v k="$2:" '$1 == k { printf "%.1f", $2 / 1024; found = 1 } END {
 
 # Runs one phase of play in the background and samples it until it ends.
 play() {
-  local name=$1; shift
+  local name=$1 game=$2; shift 2
   local out=$work/$name.out err=$work/$name.err
   local start=$SECONDS first_rss="" last_rss="" peak="" rss="" levels=0
-  "$game" --headless --data-dir "$work/data" --seed "$seed" "$@" >"$out" 2>"$err" &
+  rm -rf "$work/data.$name"
+  [ -d "$work/data" ] && cp -r "$work/data" "$work/data.$name"
+  "$game" --headless --data-dir "$work/data.$name" --seed "$seed" "$@" >"$out" 2>"$err" &
   local pid=$!
   echo "soak: $name: $game --headless --data-dir DIR --seed $seed $*"
   printf '%8s %8s %6s %6s %10s %9s %9s\n' "wall s" "levels" "won" "lost" "sanitizer" "RSS MB" "peak MB"
@@ -58,7 +62,14 @@ play() {
     sleep "$interval"
     rss=$(mem_mb "$pid" VmRSS)
     [ "$rss" = "-" ] && break
-    peak=$(mem_mb "$pid" VmHWM)
+    local now_peak
+    now_peak=$(mem_mb "$pid" VmHWM)
+    # The leak check at exit runs in a task of its own, whose figures are not the game's.
+    if [ -n "$peak" ] && awk -v a="$now_peak" -v b="$peak" 'BEGIN { exit !(a < b) }'; then
+      echo "    (exiting: leak check)"
+      break
+    fi
+    peak=$now_peak
     [ -z "$first_rss" ] && first_rss=$rss
     last_rss=$rss
     levels=$(grep -c '^EVENT: FINISHED' "$out" || true)
@@ -81,9 +92,10 @@ play() {
   fi
 }
 
-play bot --autoplay --seconds "$bot_seconds" --frames 1000000000
+play bot build/asan/bin/quarry-rally --autoplay --seconds "$bot_seconds" --frames 1000000000
 # Nobody steers from where the bot left the progress: the same level again and again.
-play idle --idle-player --seconds "$idle_seconds" --frames 1000000000
+cp -r "$work/data.bot" "$work/data"
+play idle build/asan/bin/quarry-rally --idle-player --seconds "$idle_seconds" --frames 1000000000
 
 echo "soak: kill test, $kills kills: build/asan/tests/app/kill_tests"
 kill_out=$work/kill.out
@@ -94,4 +106,8 @@ else
   tail -40 "$kill_out"
 fi
 [ "$(reports "$kill_out")" = 0 ] || failed=1
+
+rm -rf "$work/data"
+interval=$(( interval > 2 ? 2 : interval ))
+play memory build/release/bin/quarry-rally --autoplay --seconds "$bot_seconds" --frames 1000000000
 exit $failed

@@ -68,7 +68,8 @@ struct TypeCounts {
 void ApplyPlaySettings(const EditorRecipe& recipe, LevelConstructor& c) {
   if (recipe.RivalCapacity)
     for (SceneObject* o : c.Tractors)
-      if (auto* rival = o ? o->GetComponent<TractorEnemy>() : nullptr) rival->SetMaxChunksCapacity(*recipe.RivalCapacity);
+      if (auto* rival = o ? o->GetComponent<TractorEnemy>() : nullptr)
+        rival->SetMaxChunksCapacity(*recipe.RivalCapacity);
   if (auto* bridges = dynamic_cast<BridgeMaster*>(c.BridgeMasterScript); bridges && recipe.BridgeChunks)
     for (BridgeGroup& g : bridges->BridgeGroups())
       for (Bridge* b : g.Bridges)

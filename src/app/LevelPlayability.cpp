@@ -66,8 +66,8 @@ Box ColliderBounds(const BoxCollider& c) {
   Box box;
   const glm::mat4& w = c.GetNode().LocalToWorld();
   for (int i = 0; i < 8; ++i) {
-    const glm::vec3 corner = c.Center() + c.Size() * glm::vec3(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f,
-                                                                i & 4 ? 0.5f : -0.5f);
+    const glm::vec3 corner =
+        c.Center() + c.Size() * glm::vec3(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
     const glm::vec3 p(w * glm::vec4(corner, 1.0f));
     box.Add(p, p);
   }
@@ -81,8 +81,8 @@ Box ChildColliderBounds(const SceneObject* o, const char* child) {
 }
 
 Platform* PlatformAt(const LevelConstructor& c, int i) {
-  SceneObject* o = i >= 0 && static_cast<std::size_t>(i) < c.Platforms.size() ? c.Platforms[static_cast<std::size_t>(i)]
-                                                                              : nullptr;
+  SceneObject* o =
+      i >= 0 && static_cast<std::size_t>(i) < c.Platforms.size() ? c.Platforms[static_cast<std::size_t>(i)] : nullptr;
   return o ? o->GetComponent<Platform>() : nullptr;
 }
 
@@ -121,17 +121,17 @@ class Checker {
     }
     const std::string reach = "the pickup reaches from " + Num(reachLo) + " to " + Num(reachHi);
     if (lowestTop < reachLo + LevelPlayability::ReachOverlap)
-      Fail("StoneDisplacement",
-           Num(_recipe.StoneDisplacement) + " with \"WaveHeight\" " + Num(_recipe.WaveHeight) +
-               " buries stone out of the tractors' reach: the lowest blocks' tops lie at " + Num(lowestTop) + ", " +
-               reach + "; raise \"StoneDisplacement\" by at least " + Num(reachLo + LevelPlayability::ReachOverlap - lowestTop) +
-               " or lower \"WaveHeight\"");
+      Fail("StoneDisplacement", Num(_recipe.StoneDisplacement) + " with \"WaveHeight\" " + Num(_recipe.WaveHeight) +
+                                    " buries stone out of the tractors' reach: the lowest blocks' tops lie at " +
+                                    Num(lowestTop) + ", " + reach + "; raise \"StoneDisplacement\" by at least " +
+                                    Num(reachLo + LevelPlayability::ReachOverlap - lowestTop) +
+                                    " or lower \"WaveHeight\"");
     if (highestBottom > reachHi - LevelPlayability::ReachOverlap)
-      Fail("StoneDisplacement",
-           Num(_recipe.StoneDisplacement) + " with \"WaveHeight\" " + Num(_recipe.WaveHeight) +
-               " floats stone out of the tractors' reach: the highest blocks' bottoms lie at " + Num(highestBottom) +
-               ", " + reach + "; lower \"StoneDisplacement\" by at least " +
-               Num(highestBottom - (reachHi - LevelPlayability::ReachOverlap)) + " or lower \"WaveHeight\"");
+      Fail("StoneDisplacement", Num(_recipe.StoneDisplacement) + " with \"WaveHeight\" " + Num(_recipe.WaveHeight) +
+                                    " floats stone out of the tractors' reach: the highest blocks' bottoms lie at " +
+                                    Num(highestBottom) + ", " + reach + "; lower \"StoneDisplacement\" by at least " +
+                                    Num(highestBottom - (reachHi - LevelPlayability::ReachOverlap)) +
+                                    " or lower \"WaveHeight\"");
   }
 
   // Every used bridge's blocks over the ground of the platforms it joins, every statue over
@@ -191,8 +191,10 @@ class Checker {
       const bool last = i == _c.PlatformsCount - 1;
       for (int t = 0; t < _c.TractorsCount; ++t) {
         const ChunksCollector* collector = nullptr;
-        if (last) collector = statues ? statues->GetStatue(t) : nullptr;
-        else collector = bridges ? bridges->GetBridge(i, t) : nullptr;
+        if (last)
+          collector = statues ? statues->GetStatue(t) : nullptr;
+        else
+          collector = bridges ? bridges->GetBridge(i, t) : nullptr;
         if (!collector) continue;
         const int need = collector->RequiredChunks(), have = counts[t];
         if (have >= need) continue;

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <exception>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@
 #include "app/CommandLine.hpp"
 #include "app/GameRunner.hpp"
 #include "interface/TutorialScreen.hpp"
+#include "platform/core/FileSystem.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/SceneObject.hpp"
+#include "platform/core/Time.hpp"
 #include "progression/LevelManager.hpp"
 #include "tractors/TractorPlayer.hpp"
 
@@ -31,13 +34,78 @@ void Fail(const std::string& text, int code) {
   qr_page_finished(code);
 }
 
+// Level scenes stay on the server until a load asks for one (the page would otherwise fetch
+// every level before the first frame). Until then each is an empty file of the same name, so
+// the build list checks out; a load waits while its scene is on its way (no frames run then:
+// the screen keeps the faded-out frame), and the level after the one loaded comes in the
+// background.
+class RemoteScenes {
+ public:
+  void Register() {
+    qr::SceneManager::LoadBuildList(BuildListPath);
+    for (const std::string& path : qr::SceneManager::BuildList())
+      if (path.rfind(RemoteFolder, 0) == 0 && !qr::FileSystem::Exists(path) && qr::FileSystem::WriteTextAtomic(path, ""))
+        _remote.insert(path);
+    qr::SceneManager::SceneAvailable = [this](int buildIndex) { return Available(buildIndex); };
+  }
+  // False while the scene of the pending load is still on its way.
+  bool ReadyForFrame() {
+    const int pending = qr::SceneManager::PendingSceneIndex();
+    return pending < 0 || Available(pending);
+  }
+  void Prefetch(int buildIndex) {
+    if (buildIndex > 0 && buildIndex < qr::SceneManager::SceneCount())
+      Fetch(qr::SceneManager::BuildList()[static_cast<std::size_t>(buildIndex)]);
+  }
+
+  static constexpr const char* BuildListPath = "/generated/build.json";
+
+ private:
+  static constexpr const char* RemoteFolder = "/generated/levels/";
+  bool Available(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= qr::SceneManager::SceneCount()) return true;
+    const std::string& path = qr::SceneManager::BuildList()[static_cast<std::size_t>(buildIndex)];
+    if (!_remote.count(path)) return true;
+    Fetch(path);
+    return false;
+  }
+  void Fetch(const std::string& path) {
+    if (!_remote.count(path) || _fetching.count(path)) return;
+    _fetching.insert(path);
+    // The page serves the folder beside itself: /generated/levels/x.json is generated/levels/x.json.
+    emscripten_async_wget(path.c_str() + 1, path.c_str(), &Arrived, &Missing);
+  }
+  static void Arrived(const char* file);
+  static void Missing(const char* file);
+  std::set<std::string> _remote, _fetching;
+};
+
+RemoteScenes g_scenes;
+
+void RemoteScenes::Arrived(const char* file) {
+  g_scenes._fetching.erase(file);
+  g_scenes._remote.erase(file);
+}
+
+// A level fetched ahead that fails is tried again when play needs it; one that play waits for
+// ends the run with a message.
+void RemoteScenes::Missing(const char* file) {
+  g_scenes._fetching.erase(file);
+  const int pending = qr::SceneManager::PendingSceneIndex();
+  if (pending < 0 || qr::SceneManager::BuildList()[static_cast<std::size_t>(pending)] != file) return;
+  emscripten_cancel_main_loop();
+  Fail(std::string("quarry-rally: cannot fetch the level ") + file + "; reload the page to try again", 1);
+}
+
 void Step(void* arg) {
   auto* session = static_cast<qr::GameSession*>(arg);
   try {
+    if (!g_scenes.ReadyForFrame()) return;
     const bool loading = qr::SceneManager::LoadPending();
     const double start = emscripten_get_now();
     const bool more = session->Step();
     qr_page_frame(emscripten_get_now() - start, loading ? qr::SceneManager::ActiveSceneIndex() : -1);
+    if (loading) g_scenes.Prefetch(qr::SceneManager::ActiveSceneIndex() + 1);
     if (more) return;
     emscripten_cancel_main_loop();
     qr_page_finished(session->Finish());
@@ -50,7 +118,7 @@ void Step(void* arg) {
 }  // namespace
 
 // What the page's tests read of the running game, as JSON: the scene, the level, the player's
-// tractor's position and whether the tutorial is up.
+// tractor's position, whether the tutorial is up, and the game time.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qr_page_probe() {
   static std::string text;
   const qr::LevelManager* levels = qr::LevelManager::Instance();
@@ -65,6 +133,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qr_page_probe() {
     probe["player"] = {p.x, p.y, p.z};
   }
   probe["tutorial"] = tutorial && tutorial->Object()->ActiveInHierarchy();
+  probe["time"] = qr::Time::Now();
   text = probe.dump();
   return text.c_str();
 }
@@ -84,6 +153,7 @@ int main(int argc, char** argv) {
   // Lives as long as the page: the browser calls Step after main has returned.
   auto* session = new qr::GameSession(parsed.Options);
   try {
+    if (parsed.Options.BuildList.empty()) g_scenes.Register();
     session->Start();
   } catch (const std::exception& e) {
     Fail(std::string("quarry-rally: ") + e.what(), 1);

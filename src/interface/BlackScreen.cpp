@@ -11,6 +11,9 @@ void BlackScreen::Animate(float alpha, float duration) {
   _alpha = alpha;
   StopSequence(_fading);
   if (!_image) return;
+  // Overlay elements that take touches keep them from the joystick: a screen clearing at the
+  // level's start lets the player drive at once, one darkening at the end holds every touch.
+  _image->RaycastTarget = alpha > 0.0f;
   _fading = StartSequence(Fading());
 }
 

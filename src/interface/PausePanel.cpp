@@ -29,9 +29,6 @@ void PausePanel::OnDestroy() {
   }
 }
 
-bool PausePanel::Shown() const { return _panel && _panel->ActiveSelf(); }
-bool PausePanel::SettingsShown() const { return Shown() && _settingsCard && _settingsCard->ActiveSelf(); }
-
 void PausePanel::OnPauseChanged(bool paused) {
   // The game's sounds hold with its clock; the panel's own taps still sound.
   Audio::SetPaused(paused);

@@ -27,9 +27,6 @@ class PausePanel : public Component {
   void ToggleVibration();
   void ToggleQuality();
 
-  bool Shown() const;
-  bool SettingsShown() const;
-
   void Fields(FieldVisitor& v) override;
   void Start() override;
   void OnDestroy() override;

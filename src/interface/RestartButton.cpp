@@ -12,10 +12,13 @@ ClipPlayer* RestartButton::Anim() {
 }
 
 void RestartButton::Open() {
+  _open = true;
   if (ClipPlayer* anim = Anim()) anim->Play(_enterAnim);
 }
 
 void RestartButton::Close() {
+  if (!_open) return;
+  _open = false;
   if (ClipPlayer* anim = Anim()) anim->Play(_closeAnim);
 }
 

@@ -13,8 +13,10 @@ class RestartButton : public Component {
  public:
   // Plays the clip named by the enter setting.
   void Open();
-  // Plays the clip named by the close setting.
+  // Plays the clip named by the close setting, once the button has come in: the clip
+  // switches the button on at its start, so on a button that never came in it would flash.
   void Close();
+  bool IsOpen() const { return _open; }
 
   const std::string& EnterAnim() const { return _enterAnim; }
   const std::string& CloseAnim() const { return _closeAnim; }
@@ -28,6 +30,7 @@ class RestartButton : public Component {
   std::string _enterAnim;
   std::string _closeAnim;
   ClipPlayer* _animation = nullptr;
+  bool _open = false;
 };
 
 }  // namespace qr

@@ -114,8 +114,8 @@ void Tractor::OnChunkDestroyed() {
   if (_mover) _mover->SetShaking(1.0f);
 }
 
-void Tractor::OnTractorCollision(Tractor*) {
-  if (_mover) _mover->TractorCollide();
+void Tractor::OnTractorCollision(Tractor* player) {
+  if (_mover) _mover->TractorCollide(player);
 }
 
 void Tractor::OnChunkToBridgeGiven(Bridge* bridge) { SendChunks(bridge); }

@@ -1,6 +1,7 @@
 #include "tractors/TractorBot.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "collectors/Bridge.hpp"
@@ -75,21 +76,16 @@ void TractorBot::Think() {
       Release();
       return;
     }
-    // Follows the line from the drop zone over the bridge a little ahead of the tractor: a
-    // tractor at full speed cannot stop on a point, but it settles onto a line at once.
-    _goal = Goal::Crossing;
-    const glm::vec3 from = collector->DropPos(), to = bridge->CrossingBridgeEndPointPos();
-    const glm::vec2 axis(to.x - from.x, to.z - from.z);
-    const float length = glm::length(axis);
-    if (length <= 0.0f) {
-      SteerTo(to);
+    _crossing = bridge;
+  }
+  // The next platform is reached as soon as the tractor's nose touches it, but between the
+  // rails it cannot turn to a chunk yet: it keeps to the bridge until it is off it.
+  if (_crossing) {
+    if (at.z < _crossing->CrossingBridgeEndPointPos().z - CrossingDone) {
+      Cross(*_crossing);
       return;
     }
-    const glm::vec2 along = axis / length;
-    const float done = glm::dot(glm::vec2(at.x - from.x, at.z - from.z), along);
-    const float ahead = std::min(std::max(done, 0.0f) + CrossingLookAhead, length);
-    SteerTo(from + glm::vec3(along.x, 0.0f, along.y) * ahead);
-    return;
+    _crossing = nullptr;
   }
 
   // A chunk chosen on the platform left behind is no longer the way forward.
@@ -131,24 +127,65 @@ void TractorBot::Think() {
     SteerTo(collector->DropPos());
 }
 
+void TractorBot::Cross(const Bridge& bridge) {
+  // Follows the line from the drop zone over the bridge a little ahead of the tractor: a
+  // tractor at full speed cannot stop on a point, but it settles onto a line at once.
+  _goal = Goal::Crossing;
+  const glm::vec3 at = GetNode().Position();
+  const glm::vec3 from = bridge.DropPos(), to = bridge.CrossingBridgeEndPointPos();
+  const glm::vec2 axis(to.x - from.x, to.z - from.z);
+  const float length = glm::length(axis);
+  if (length <= 0.0f) {
+    SteerTo(to);
+    return;
+  }
+  const glm::vec2 along = axis / length;
+  const float done = glm::dot(glm::vec2(at.x - from.x, at.z - from.z), along);
+  const float ahead = std::min(std::max(done, 0.0f) + CrossingLookAhead, length);
+  SteerTo(from + glm::vec3(along.x, 0.0f, along.y) * ahead);
+}
+
 Chunk* TractorBot::NearestShownChunk() const {
+  const std::vector<Chunk*>& chunks = _mover->CorrectChunks();
+  if (_gridVersion != _mover->CorrectChunksVersion() || _grid.Count() != chunks.size()) {
+    std::vector<glm::vec2> points;
+    points.reserve(chunks.size());
+    for (Chunk* chunk : chunks) {
+      const glm::vec3 p = chunk->GetNode().Position();
+      points.emplace_back(p.x, p.z);
+    }
+    _grid.Build(points);
+    _gridVersion = _mover->CorrectChunksVersion();
+  }
   const glm::vec3 at = GetNode().Position();
   const glm::vec3 forward = GetNode().Forward();
-  Chunk* best = nullptr;
-  float bestCost = std::numeric_limits<float>::max();
-  for (Chunk* chunk : _mover->CorrectChunks()) {
-    if (!chunk->Activated() || std::find(_skipped.begin(), _skipped.end(), chunk) != _skipped.end()) continue;
-    const glm::vec3 d = chunk->GetNode().Position() - at;
-    const glm::vec2 flat(d.x, d.z);
+  auto flatTo = [&](int i) {
+    const glm::vec3 d = chunks[static_cast<std::size_t>(i)]->GetNode().Position() - at;
+    return glm::vec2(d.x, d.z);
+  };
+  // Distance plus the cost of turning round, never below the distance: the grid looks at the
+  // nearest cells first and stops once no cell can hold a cheaper chunk.
+  auto cost = [&](int i) {
+    const glm::vec2 flat = flatTo(i);
     const float distance = glm::length(flat);
     const float facing = distance > 0.0f ? (forward.x * flat.x + forward.z * flat.y) / distance : 1.0f;
-    const float cost = distance + TurnCost * (1.0f - facing);
-    if (cost < bestCost) {
-      bestCost = cost;
-      best = chunk;
-    }
-  }
-  return best;
+    return distance + TurnCost * (1.0f - facing);
+  };
+  // A chunk inside either turning circle is only ever circled: it counts only when no other is shown.
+  auto circled = [&](int i) {
+    const glm::vec2 flat = flatTo(i);
+    const float ahead = forward.x * flat.x + forward.z * flat.y;
+    const float aside = std::abs(forward.z * flat.x - forward.x * flat.y) - TurnRadius;
+    return aside * aside + ahead * ahead < TurnRadius * TurnRadius;
+  };
+  auto shown = [&](int i) {
+    Chunk* chunk = chunks[static_cast<std::size_t>(i)];
+    return chunk->Activated() && std::find(_skipped.begin(), _skipped.end(), chunk) == _skipped.end();
+  };
+  const glm::vec2 here(at.x, at.z);
+  int best = _grid.Cheapest(here, cost, [&](int i) { return shown(i) && !circled(i); });
+  if (best < 0) best = _grid.Cheapest(here, cost, [&](int i) { return shown(i) && circled(i); });
+  return best >= 0 ? chunks[static_cast<std::size_t>(best)] : nullptr;
 }
 
 void TractorBot::SteerTo(const glm::vec3& point) {

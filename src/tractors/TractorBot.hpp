@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "platform/core/Behaviour.hpp"
+#include "tractors/ChunkGrid.hpp"
 
 namespace qr {
 
+class Bridge;
 class Chunk;
 class Platform;
 class TractorMover;
@@ -25,6 +27,8 @@ class TractorBot : public Behaviour {
   static constexpr float DeliverDistance = 1.0f;
   // How far ahead along a bridge the bot aims while crossing.
   static constexpr float CrossingLookAhead = 2.0f;
+  // How short of the crossing's end point the tractor counts as off the bridge.
+  static constexpr float CrossingDone = 0.5f;
   // Share of the joystick's radius the bot drags the knob by.
   static constexpr float DragShare = 0.8f;
   // Seconds the bot looks at the finish panel before pressing its button.
@@ -33,6 +37,8 @@ class TractorBot : public Behaviour {
   static constexpr float TargetPatience = 2.0f;
   // Weight of turning round against distance when choosing the next chunk.
   static constexpr float TurnCost = 1.5f;
+  // Radius of the tightest circle the tractor drives at full speed, a little generous.
+  static constexpr float TurnRadius = 1.2f;
 
   // The bot of the current scene, or nullptr.
   static TractorBot* Instance() { return _instance; }
@@ -53,6 +59,8 @@ class TractorBot : public Behaviour {
 
  private:
   void Think();
+  // Steers along the bridge being crossed.
+  void Cross(const Bridge& bridge);
   // Drags the knob so that the tractor heads for point (screen up is world +z).
   void SteerTo(const glm::vec3& point);
   void Release();
@@ -64,10 +72,15 @@ class TractorBot : public Behaviour {
   TractorPlayer* _player = nullptr;
   TractorMover* _mover = nullptr;
   Chunk* _target = nullptr;
+  // The completed bridge the tractor is on or lined up for, until it is off it.
+  const Bridge* _crossing = nullptr;
   Platform* _targetPlatform = nullptr;
   float _targetSince = 0.0f;
   // Chunks given up on this platform.
   std::vector<Chunk*> _skipped;
+  // The mover's chunks of the player's type by cell, for the search; rebuilt with them.
+  mutable ChunkGrid _grid;
+  mutable int _gridVersion = -1;
   Goal _goal = Goal::Mining;
   bool _pressed = false;
   bool _finishScheduled = false;

@@ -101,9 +101,12 @@ void TractorMover::SetPlatform(Platform* platform) {
   if (!platform) return;
   if (_platform && platform->GetNode().Position() == _platform->GetNode().Position()) return;
   _platform = platform;
-  if (ChunksCollector* collector = GetCollector())
-    collector->CollectorCompleted.Subscribe(this, &TractorMover::OnBridgeCompleted);
+  ChunksCollector* collector = GetCollector();
+  if (collector) collector->CollectorCompleted.Subscribe(this, &TractorMover::OnBridgeCompleted);
   InitTargetChunkArrayByPlatform();
+  // Finished before this tractor arrived (the catch-up completes left-behind bridges): its
+  // completion has gone by, and the tractor would wait at the drop zone for good.
+  if (collector && collector->Completed()) OnBridgeCompleted();
 }
 
 ChunksCollector* TractorMover::GetCollector() const {
@@ -119,13 +122,18 @@ ChunksCollector* TractorMover::GetCollector() const {
 void TractorMover::InitTargetChunkArrayByPlatform() {
   _targetChunk = nullptr;
   _correctChunks.clear();
+  ++_correctChunksVersion;
   if (!_platform || !_platform->StoneGenerator()) return;
   for (Chunk* chunk : _platform->StoneGenerator()->AllChunks())
     if (chunk && chunk->Type() == _type) _correctChunks.push_back(chunk);
 }
 
-void TractorMover::TractorCollide() {
+void TractorMover::TractorCollide(const Tractor* player) {
   _tractorCollision = true;
+  if (player) {
+    _contactPoint = player->GetNode().Position();
+    _hasContactPoint = true;
+  }
   CancelInvoke("EndCollision");
   Invoke("EndCollision", CollisionPause, &TractorMover::EndCollision);
 }
@@ -220,15 +228,46 @@ bool TractorMover::TargetChunkStalled() {
   return true;
 }
 
+void TractorMover::StartDetour(const glm::vec3& target) {
+  const glm::vec3 position = GetNode().Position();
+  const glm::vec3 player = _hasContactPoint ? _contactPoint : position + GetNode().Forward();
+  glm::vec3 toPlayer(player.x - position.x, 0.0f, player.z - position.z);
+  if (glm::length(toPlayer) < 1e-3f) toPlayer = glm::vec3(0.0f, 0.0f, 1.0f);
+  glm::vec3 side = glm::normalize(glm::vec3(toPlayer.z, 0.0f, -toPlayer.x));
+  const glm::vec3 toTarget(target.x - position.x, 0.0f, target.z - position.z);
+  if (glm::dot(side, toTarget) < 0.0f) side = -side;
+  _detourPoint = player + side * DetourClearance;
+  _detourLeft = DetourTime;
+}
+
 void TractorMover::MoveEnemyTo(const glm::vec3& target) {
   const float dt = Time::DeltaTime();
   Node& node = GetNode();
   if (_rotator) _rotator->Rotate({RotatorSpeed * dt, 0.0f, 0.0f});
-  if (_tractorCollision) return;
+  // Paused by contact, the tractor coasts off the player's and drives back into it: the time
+  // held up adds up over those touches until it has driven free for as long.
+  if (_tractorCollision) {
+    _freeTime = 0.0f;
+  } else if ((_freeTime += dt) >= ContactPatience) {
+    _heldTime = 0.0f;
+  }
+  if (_tractorCollision && !Detouring()) {
+    _heldTime += dt;
+    if (_heldTime < ContactPatience) return;
+    StartDetour(target);
+  }
 
   const glm::vec3 position = node.Position();
-  const glm::vec3 d(target.x - position.x, 0.0f, target.z - position.z);
-  if (glm::length(d) < ArriveDistance) {
+  glm::vec3 aim = target;
+  if (Detouring()) {
+    _detourLeft -= dt;
+    if (glm::length(glm::vec2(_detourPoint.x - position.x, _detourPoint.z - position.z)) < ArriveDistance)
+      _detourLeft = 0.0f;
+    else
+      aim = _detourPoint;
+  }
+  const glm::vec3 d(aim.x - position.x, 0.0f, aim.z - position.z);
+  if (!Detouring() && glm::length(d) < ArriveDistance) {
     if (_state == State::CrossingBridge)
       CrossedBridge();
     else if (_state == State::GettingIntoBridgePos)

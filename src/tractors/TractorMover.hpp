@@ -55,14 +55,23 @@ class TractorMover : public Behaviour, public PlatformRider {
   // tractor), and another is picked.
   static constexpr float StallTime = 2.0f;
   static constexpr float StallProgress = 0.5f;
+  // Computer tractors: seconds held up by contact with the player's tractor (the pauses of
+  // touches with less than this free driving between them) after which the pause gives way
+  // to driving round it: a player standing still would hold it for good.
+  static constexpr float ContactPatience = 1.0f;
+  // Computer tractors: how far beside the player's tractor a detour aims, and the longest a
+  // detour lasts before the tractor turns back to its target.
+  static constexpr float DetourClearance = 3.0f;
+  static constexpr float DetourTime = 1.5f;
 
   // Records the body, type and start pose; the player's tractor can drive at once, a computer
   // tractor is activated EnemyStartGameDelay seconds later.
   void Init(int type);
   // One frame of movement; nothing before the tractor is enabled.
   void Move();
-  // Starts (or lengthens) the pause after contact with the player's tractor.
-  void TractorCollide();
+  // Starts (or lengthens) the pause after contact with the player's tractor; `player`, when
+  // given, is where a detour goes round.
+  void TractorCollide(const Tractor* player = nullptr);
   // Puts the tractor back at its start x, height and rotation, one unit into its platform.
   void Respawn();
 
@@ -93,8 +102,12 @@ class TractorMover : public Behaviour, public PlatformRider {
   State CurrentState() const { return _state; }
   bool Inited() const { return _inited; }
   bool InCollision() const { return _tractorCollision; }
+  // A computer tractor held up by the player's is driving round it.
+  bool Detouring() const { return _detourLeft > 0.0f; }
   Chunk* TargetChunk() const { return _targetChunk; }
   const std::vector<Chunk*>& CorrectChunks() const { return _correctChunks; }
+  // Changes whenever CorrectChunks is filled anew (a new platform).
+  int CorrectChunksVersion() const { return _correctChunksVersion; }
   const glm::vec3& StartPos() const { return _startPos; }
   const glm::quat& StartRot() const { return _startRot; }
 
@@ -116,6 +129,8 @@ class TractorMover : public Behaviour, public PlatformRider {
   // True once the target chunk has not been come closer to for StallTime seconds.
   bool TargetChunkStalled();
   void InitEnemy();
+  // Aims beside the player's tractor, on the side of `target`.
+  void StartDetour(const glm::vec3& target);
 
   Joystick* _joystick = nullptr;
   Node* _rotator = nullptr;
@@ -130,12 +145,21 @@ class TractorMover : public Behaviour, public PlatformRider {
   ChunksCollector* _currentCollector = nullptr;
   Platform* _platform = nullptr;
   std::vector<Chunk*> _correctChunks;
+  int _correctChunksVersion = 0;
   Chunk* _targetChunk = nullptr;
   // The target the stall watch runs on, the closest the tractor came to it, and for how long
   // it has not come closer.
   const Chunk* _watchedChunk = nullptr;
   float _closestDistance = 0.0f;
   float _stalledTime = 0.0f;
+  // Time held up by the player's tractor and driven free since, where that tractor last was,
+  // and the detour round it.
+  float _heldTime = 0.0f;
+  float _freeTime = 0.0f;
+  glm::vec3 _contactPoint{0.0f};
+  bool _hasContactPoint = false;
+  glm::vec3 _detourPoint{0.0f};
+  float _detourLeft = 0.0f;
   Tractor* _tractor = nullptr;
   int _type = 0;
   RigidBody* _rb = nullptr;

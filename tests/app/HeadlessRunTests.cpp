@@ -13,6 +13,7 @@
 
 #include "app/GameProcess.hpp"
 #include "platform/core/DataFolderLock.hpp"
+#include "progression/HostileSaves.hpp"
 
 namespace qr::test {
 namespace {
@@ -82,26 +83,19 @@ TEST_F(HeadlessRun, GarbageSaveFileIsKeptAsideAndPlayStartsAtLevelOne) {
 }
 
 TEST_F(HeadlessRun, HostileSaveFilesAreSetAsideWithOurOwnMessageAndPlayGoesOn) {
-  struct Case {
-    const char* save;
-    const char* args;
-    const char* message;  // after the file's name
-    const char* started;
-  };
-  const Case cases[] = {
-      {"{\"CurrentLevel\":1e309}", "", " at byte 21: a number too large to hold", "EVENT: STARTED (level_1)"},
-      {"{\"CurrentLevel\":10}}", "", " at byte 20: not valid JSON", "EVENT: STARTED (level_1)"},
-  };
-  for (const Case& c : cases) {
+  const std::vector<HostileSave> cases = HostileSaves(QR_HOSTILE_SAVES);
+  ASSERT_GE(cases.size(), 10u);
+  for (const HostileSave& c : cases) {
     fs::remove_all(_data);
-    WriteFile(_data / "Save.json", c.save);
-    RunResult r = Game(c.args);
-    ASSERT_EQ(r.ExitCode, 0) << c.save << ": " << r.Err;
-    EXPECT_THAT(r.Out, HasSubstr(std::string(c.started) + "\n")) << c.save;
-    EXPECT_THAT(r.Err, HasSubstr((_data / "Save.json").string() + c.message)) << c.save;
-    EXPECT_THAT(r.Err, Not(HasSubstr("json.exception"))) << c.save;
-    EXPECT_EQ(ReadFile(_data / "Save.json.broken"), std::optional<std::string>(c.save));
-    EXPECT_FALSE(fs::exists(_data / "Save.json")) << c.save;
+    const std::string text = ReadFile(c.File).value();
+    WriteFile(_data / "Save.json", text);
+    RunResult r = Game("");
+    ASSERT_EQ(r.ExitCode, 0) << c.File << ": " << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("EVENT: STARTED (level_1)\n")) << c.File;
+    EXPECT_THAT(r.Err, HasSubstr((_data / "Save.json").string() + " " + c.Message)) << c.File;
+    EXPECT_THAT(r.Err, Not(HasSubstr("json.exception"))) << c.File;
+    EXPECT_EQ(ReadFile(_data / "Save.json.broken"), std::optional<std::string>(text)) << c.File;
+    EXPECT_FALSE(fs::exists(_data / "Save.json")) << c.File;
   }
 }
 

@@ -2,30 +2,23 @@
 // top bar, the collectors' counters and the panels covers another, and all of it is on screen.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/GameRunner.hpp"
+#include "InProcessGame.hpp"
 #include "collectors/ChunksCollector.hpp"
 #include "collectors/Bridge.hpp"
 #include "collectors/BridgeMaster.hpp"
 #include "collectors/Statue.hpp"
 #include "collectors/StatueMaster.hpp"
-#include "platform/core/Application.hpp"
 #include "platform/core/Engine.hpp"
-#include "platform/core/FileSystem.hpp"
 #include "platform/core/Pause.hpp"
-#include "platform/core/Random.hpp"
 #include "platform/core/Scene.hpp"
-#include "platform/core/SceneManager.hpp"
-#include "platform/input/Input.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/Screen.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/UiRect.hpp"
-#include "progression/LevelManager.hpp"
 #include "progression/LevelMaster.hpp"
 
 namespace qr::test {
@@ -61,40 +54,26 @@ bool Overlap(const Box& a, const Box& b) {
   return a.Min.x < b.Max.x && b.Min.x < a.Max.x && a.Min.y < b.Max.y && b.Min.y < a.Max.y;
 }
 
-class Layout : public ::testing::TestWithParam<Display> {
+class Layout : public InProcessGame, public ::testing::WithParamInterface<Display> {
  protected:
   void SetUp() override {
-    _dir = std::filesystem::temp_directory_path() / ("qr-app-layout-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(_dir);
-    Application::SetContentDir(QR_CONTENT_DIR);
-    FileSystem::SetPersistentDataPath(_dir.string());
-    RegisterAllComponents();
-    Input::Install();
+    InProcessGame::SetUp();
     const Display& d = GetParam();
     Screen::SetSize(d.Width, d.Height);
     Canvas::SetSafeArea(d.Insets[0], d.Insets[1], d.Insets[2], d.Insets[3]);
   }
   void TearDown() override {
-    Engine::Shutdown();
-    Input::Reset();
     Canvas::SetSafeArea(0, 0, 0, 0);
-    Screen::SetSize(540, 960);
-    LevelManager::LaunchModeOverride.reset();
-    FileSystem::SetPersistentDataPath("");
-    std::filesystem::remove_all(_dir);
+    InProcessGame::TearDown();
   }
 
-  // Level n from its generated scene, past the fade-in, the first touch made.
+  // Level n, past the fade-in, the first touch made.
   static void Start(int level) {
-    Engine::Shutdown();
-    Random::InitState(7);
-    LevelManager::LaunchModeOverride = level;
-    SceneManager::LoadBuildList(QR_BUILD_LIST);
-    SceneManager::LoadSceneNow(0);
-    for (int i = 0; i < 60; ++i) Engine::Frame(1.0f / 60.0f);
+    Launch(level);
+    Frames(60);
     ASSERT_NE(LevelMaster::Instance(), nullptr);
     LevelMaster::Instance()->StartLevel();
-    for (int i = 0; i < 30; ++i) Engine::Frame(1.0f / 60.0f);
+    Frames(30);
   }
 
   static SceneObject* Find(const std::string& name) {
@@ -142,7 +121,6 @@ class Layout : public ::testing::TestWithParam<Display> {
         EXPECT_FALSE(Overlap(boxes[i], boxes[j])) << Describe(boxes[i]) << " covers " << Describe(boxes[j]);
   }
 
-  std::filesystem::path _dir;
 };
 
 TEST_P(Layout, AtTheStartTheTopBarCoversNoCounterOfTheFirstPlatformAndStaysOnScreen) {
@@ -176,7 +154,7 @@ TEST_P(Layout, TheFinishPanelLeavesTheTopBarAndThePlayersStatueInView) {
     SCOPED_TRACE(win ? "won" : "lost");
     Start(1);
     LevelMaster::Instance()->FinishLevel(win);
-    for (int i = 0; i < 180; ++i) Engine::Frame(1.0f / 60.0f);  // the camera's flight and the panel's clip
+    Frames(180);  // the camera's flight and the panel's clip
     const Box card = Element("Card");
     ExpectInside(card, SafeScreen());
     std::vector<Box> boxes{Element("Level Number"), Element("Fullness Bar"), card};

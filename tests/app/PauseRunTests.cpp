@@ -2,28 +2,20 @@
 // through and once with a pause in the middle, and compares the two.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/GameRunner.hpp"
+#include "InProcessGame.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/Vibration.hpp"
 #include "platform/render/RenderSettings.hpp"
 #include "progression/GameSettings.hpp"
-#include "platform/core/Application.hpp"
 #include "platform/core/Engine.hpp"
-#include "platform/core/FileSystem.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Pause.hpp"
-#include "platform/core/Random.hpp"
 #include "platform/core/Scene.hpp"
-#include "platform/core/SceneManager.hpp"
 #include "platform/core/Scheduler.hpp"
 #include "platform/core/Time.hpp"
-#include "platform/input/Input.hpp"
-#include "platform/render/Screen.hpp"
-#include "progression/LevelManager.hpp"
 #include "progression/LevelMaster.hpp"
 #include "tractors/TractorBot.hpp"
 #include "tractors/TractorPlayer.hpp"
@@ -31,7 +23,6 @@
 namespace qr::test {
 namespace {
 
-constexpr float FrameTime = 1.0f / 60.0f;
 constexpr int PausedFrames = 600;  // ten seconds of a 60 Hz display while the game stands still
 
 struct Outcome {
@@ -40,37 +31,15 @@ struct Outcome {
   glm::vec3 PlayerAt{0.0f};
 };
 
-class PauseRun : public ::testing::Test {
+class PauseRun : public InProcessGame {
  protected:
-  void SetUp() override {
-    _dir = std::filesystem::temp_directory_path() / "qr-app-pause-run";
-    std::filesystem::remove_all(_dir);
-    std::filesystem::create_directories(_dir);
-    Application::SetContentDir(QR_CONTENT_DIR);
-    FileSystem::SetPersistentDataPath(_dir.string());
-    RegisterAllComponents();
-    Screen::SetSize(540, 960);
-    Input::Install();
-  }
-  void TearDown() override {
-    Engine::Shutdown();
-    Input::Reset();
-    Log::Capture(nullptr);
-    LevelManager::LaunchModeOverride.reset();
-    FileSystem::SetPersistentDataPath("");
-    std::filesystem::remove_all(_dir);
-  }
-
   static TractorPlayer* Player() { return Scene::FindObjectOfType<TractorPlayer>(); }
 
   // Level 1 from its generated scene with seed 7; pauseAt >= 0 pauses at that frame.
   Outcome Play(int pauseAt) {
     Outcome out;
     Log::Capture(&out.Log);
-    Random::InitState(7);
-    LevelManager::LaunchModeOverride = 1;
-    SceneManager::LoadBuildList(QR_BUILD_LIST);
-    SceneManager::LoadSceneNow(0);
+    Launch(1);
     for (int frame = 0; frame < 60 * 300; ++frame) {
       if (!TractorBot::Instance()) TractorBot::AttachToPlayer();
       if (frame == pauseAt) PauseFor(PausedFrames);
@@ -82,8 +51,6 @@ class PauseRun : public ::testing::Test {
     }
     if (TractorPlayer* p = Player()) out.PlayerAt = p->GetNode().Position();
     Log::Capture(nullptr);
-    Engine::Shutdown();
-    Input::Reset();  // the bot's finger is still down
     return out;
   }
 
@@ -95,7 +62,7 @@ class PauseRun : public ::testing::Test {
     const auto frameCount = Time::FrameCount();
     const glm::vec3 at = Player()->GetNode().Position();
     const std::size_t sequences = Scheduler::RunningCount();
-    for (int i = 0; i < frames; ++i) Engine::Frame(FrameTime);
+    Frames(frames);
     EXPECT_EQ(Time::Now(), now);
     EXPECT_EQ(Time::TimeSinceLevelLoad(), sinceLoad);
     EXPECT_EQ(Time::FrameCount(), frameCount);
@@ -104,8 +71,6 @@ class PauseRun : public ::testing::Test {
     Pause::Resume();
   }
 
- private:
-  std::filesystem::path _dir;
 };
 
 TEST_F(PauseRun, ALevelPausedForTenSecondsEndsAtTheSameGameTimeAsOneThatWasNot) {
@@ -125,11 +90,8 @@ TEST_F(PauseRun, NothingPausesWithoutAPausePanelToResumeFrom) {
 TEST_F(PauseRun, APauseHoldsTheGamesSoundsAndTheSettingsSwitchSoundVibrationAndShadows) {
   std::vector<std::string> log;
   Log::Capture(&log);
-  Random::InitState(7);
-  LevelManager::LaunchModeOverride = 1;
-  SceneManager::LoadBuildList(QR_BUILD_LIST);
-  SceneManager::LoadSceneNow(0);
-  for (int i = 0; i < 3; ++i) Engine::Frame(FrameTime);
+  Launch(1);
+  Frames(3);
   ASSERT_TRUE(Pause::Request());
   EXPECT_TRUE(Audio::Paused());
   Pause::Resume();

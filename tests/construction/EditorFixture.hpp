@@ -1,12 +1,10 @@
 #pragma once
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-
 #include <unistd.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/GameRunner.hpp"
 #include "platform/core/Application.hpp"
@@ -25,8 +23,8 @@ class EditorFixture : public ::testing::Test {
     Application::SetContentDir(QR_CONTENT_DIR);
     RegisterAllComponents();
     _dir = std::filesystem::temp_directory_path() /
-           (std::string("quarry-") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
-            "-" + std::to_string(::getpid()));
+           (std::string("quarry-") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
+            std::to_string(::getpid()));
     std::filesystem::create_directories(_dir);
   }
   void TearDown() override {

@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sstream>
-
 #include <unistd.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/EditorBuilder.hpp"
 #include "app/EditorRecipe.hpp"
-#include "construction/EditorFixture.hpp"
 #include "collectors/Bridge.hpp"
 #include "collectors/Statue.hpp"
 #include "construction/BrushMaster.hpp"
+#include "construction/EditorFixture.hpp"
 #include "construction/LevelConstructor.hpp"
 #include "construction/StoneBrush.hpp"
 #include "platform/core/Application.hpp"
@@ -29,12 +27,21 @@ namespace qr::test {
 namespace {
 
 nlohmann::json Recipe() {
-  return {{"seed", 1001},       {"PlatformsCount", 2},      {"TractorsCount", 2},
-          {"BridgesSpace", 5},  {"StatueSpace", 5},         {"WaveSize", {0.13, 0.11}},
-          {"WaveHeight", 0.5},  {"StoneDisplacement", 1.2}, {"VoxelSize", 1},
-          {"VoxelGroupCountPerOneAxis", 10}, {"StoneSize", {12, 3, 8}},
-          {"BrushSizeBounds", {2, 3}}, {"BrushCountBounds", {3, 5}},
-          {"BridgeChunks", 80}, {"StatueChunks", 160}};
+  return {{"seed", 1001},
+          {"PlatformsCount", 2},
+          {"TractorsCount", 2},
+          {"BridgesSpace", 5},
+          {"StatueSpace", 5},
+          {"WaveSize", {0.13, 0.11}},
+          {"WaveHeight", 0.5},
+          {"StoneDisplacement", 1.2},
+          {"VoxelSize", 1},
+          {"VoxelGroupCountPerOneAxis", 10},
+          {"StoneSize", {12, 3, 8}},
+          {"BrushSizeBounds", {2, 3}},
+          {"BrushCountBounds", {3, 5}},
+          {"BridgeChunks", 80},
+          {"StatueChunks", 160}};
 }
 
 class PlayabilityTest : public EditorFixture {
@@ -62,24 +69,42 @@ TEST_F(PlayabilityTest, AnUnplayableRecipeIsRefusedNamingTheSettingAndNothingIsW
     const char* Setting;  // the pointer and the first word of the message
     const char* Says;
   } cases[] = {
-      {"a flat field sunk below the pickup", {{"WaveHeight", 0}, {"StoneDisplacement", 0.2}}, "StoneDisplacement",
+      {"a flat field sunk below the pickup",
+       {{"WaveHeight", 0}, {"StoneDisplacement", 0.2}},
+       "StoneDisplacement",
        "buries stone out of the tractors' reach"},
-      {"a flat field raised over the pickup", {{"WaveHeight", 0}, {"StoneDisplacement", 3}}, "StoneDisplacement",
+      {"a flat field raised over the pickup",
+       {{"WaveHeight", 0}, {"StoneDisplacement", 3}},
+       "StoneDisplacement",
        "floats stone out of the tractors' reach"},
-      {"a wave whose crests float", {{"WaveHeight", 3}, {"StoneDisplacement", 1.2}}, "StoneDisplacement",
+      {"a wave whose crests float",
+       {{"WaveHeight", 3}, {"StoneDisplacement", 1.2}},
+       "StoneDisplacement",
        "floats stone"},
-      {"brushes too small for the rival's bridge", {{"BrushSizeBounds", {0.5, 0.8}}}, "BrushSizeBounds",
+      {"brushes too small for the rival's bridge",
+       {{"BrushSizeBounds", {0.5, 0.8}}},
+       "BrushSizeBounds",
        "chunks of type 1 on platform 0, fewer than its bridge needs (80, \"BridgeChunks\")"},
       {"no brush at all", {{"BrushCountBounds", {-2, 0}}}, "BrushCountBounds", "makes no brush"},
-      {"a statue the last field cannot fill", {{"StatueChunks", 5000}}, "StoneSize",
+      {"a statue the last field cannot fill",
+       {{"StatueChunks", 5000}},
+       "StoneSize",
        "chunks of type 0 on platform 1, fewer than its statue needs (5000, \"StatueChunks\")"},
-      {"a course over the chunk budget", {{"PlatformsCount", 6}, {"StoneSize", {40, 3, 40}}}, "StoneSize",
+      {"a course over the chunk budget",
+       {{"PlatformsCount", 6}, {"StoneSize", {40, 3, 40}}},
+       "StoneSize",
        "makes 240000 chunks, over the 40000"},
-      {"big stones on fields too small to grow back", {{"VoxelSize", 2}, {"StoneSize", {15, 3, 15}}}, "VoxelSize",
+      {"big stones on fields too small to grow back",
+       {{"VoxelSize", 2}, {"StoneSize", {15, 3, 15}}},
+       "VoxelSize",
        "leaves 1444 chunks a field"},
-      {"four bridges in a row wider than the ground", {{"TractorsCount", 4}, {"BridgesSpace", 5}, {"StoneSize", {15, 3, 15}},
-        {"BrushSizeBounds", {3, 4}}}, "BridgesSpace", "puts the outer bridges' blocks"},
-      {"statues wider than the finish ground", {{"TractorsCount", 3}, {"StatueSpace", 6}}, "StatueSpace",
+      {"four bridges in a row wider than the ground",
+       {{"TractorsCount", 4}, {"BridgesSpace", 5}, {"StoneSize", {15, 3, 15}}, {"BrushSizeBounds", {3, 4}}},
+       "BridgesSpace",
+       "puts the outer bridges' blocks"},
+      {"statues wider than the finish ground",
+       {{"TractorsCount", 3}, {"StatueSpace", 6}},
+       "StatueSpace",
        "puts the outer statues"},
   };
   for (const Case& c : cases) {
@@ -101,7 +126,8 @@ TEST_F(PlayabilityTest, FieldsAtTheEdgesOfTheReachAndTheBudgetBuild) {
   } cases[] = {
       {"the recipe as it is", nlohmann::json::object()},
       {"a flat field just over the pickup's floor", {{"WaveHeight", 0}, {"StoneDisplacement", 0.4}}},
-      {"a flat field near its top (overlapping brushes lift their stone)", {{"WaveHeight", 0}, {"StoneDisplacement", 2.65}}},
+      {"a flat field near its top (overlapping brushes lift their stone)",
+       {{"WaveHeight", 0}, {"StoneDisplacement", 2.65}}},
       {"deep dips, stone below the ground but within reach", {{"WaveHeight", 1.5}, {"StoneDisplacement", 0.5}}},
       {"a course of exactly the budget", {{"PlatformsCount", 4}, {"StoneSize", {20, 3, 20}}}},
   };

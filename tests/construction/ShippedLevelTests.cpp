@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "app/EditorBuilder.hpp"
 #include "app/EditorRecipe.hpp"
@@ -69,7 +68,8 @@ class ShippedLevelsTest : public ::testing::Test {
   }
   static LevelConstructor& Read(const fs::path& recipe) {
     Application::SetPlaying(false);
-    for (SceneObject* root : SceneFile::Read((_dir / recipe.filename()).string())) Scene::AddToScene(root, nullptr, false);
+    for (SceneObject* root : SceneFile::Read((_dir / recipe.filename()).string()))
+      Scene::AddToScene(root, nullptr, false);
     LevelConstructor* c = Scene::FindObjectOfType<LevelConstructor>(true);
     if (!c) throw std::runtime_error("no constructor in " + recipe.string());
     return *c;
@@ -99,10 +99,11 @@ TEST_F(ShippedLevelsTest, EveryTypeFindsWhatItsCollectorNeedsOnEveryPlatform) {
     ASSERT_TRUE(bridges && statues);
     for (int i = 0; i < c.PlatformsCount; ++i) {
       std::map<int, int> types;
-      for (Chunk* chunk : c.Platforms[static_cast<std::size_t>(i)]->GetComponentsInChildren<Chunk>(true)) ++types[chunk->Type()];
+      for (Chunk* chunk : c.Platforms[static_cast<std::size_t>(i)]->GetComponentsInChildren<Chunk>(true))
+        ++types[chunk->Type()];
       for (int t = 0; t < c.TractorsCount; ++t) {
-        const ChunksCollector* need = i + 1 < c.PlatformsCount ? static_cast<ChunksCollector*>(bridges->GetBridge(i, t))
-                                                               : statues->GetStatue(t);
+        const ChunksCollector* need =
+            i + 1 < c.PlatformsCount ? static_cast<ChunksCollector*>(bridges->GetBridge(i, t)) : statues->GetStatue(t);
         ASSERT_NE(need, nullptr);
         EXPECT_GE(types[t], need->RequiredChunks()) << "platform " << i << ", type " << t;
       }
@@ -126,14 +127,16 @@ TEST_F(ShippedLevelsTest, TractorsStartApartOnTheGroundAndTheSpareBridgesWaitAhe
       const glm::vec3 p = tractor->GetNode().Position();
       // Bodies stand side by side, facing the course: apart when their centres are further
       // apart across than the body is wide.
-      for (const glm::vec3& other : starts) EXPECT_GT(std::abs(p.x - other.x), body->Size().x + 0.1f) << "tractor " << t;
+      for (const glm::vec3& other : starts)
+        EXPECT_GT(std::abs(p.x - other.x), body->Size().x + 0.1f) << "tractor " << t;
       starts.push_back(p);
     }
     auto* bridges = dynamic_cast<BridgeMaster*>(c.BridgeMasterScript);
     ASSERT_NE(bridges, nullptr);
     const float finish = c.FinishPlatform->GetNode().Position().z;
     for (std::size_t i = static_cast<std::size_t>(c.PlatformsCount - 1); i < bridges->BridgeGroups().size(); ++i)
-      for (Bridge* b : bridges->BridgeGroups()[i].Bridges) EXPECT_GT(b->GetNode().Position().z, finish) << "group " << i;
+      for (Bridge* b : bridges->BridgeGroups()[i].Bridges)
+        EXPECT_GT(b->GetNode().Position().z, finish) << "group " << i;
     Application::SetPlaying(true);
     Engine::Shutdown();
   }

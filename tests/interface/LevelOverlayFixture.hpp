@@ -1,5 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,9 @@ class LevelOverlayTest : public ::testing::Test, protected CapturedLog {
     RegisterInterfaceComponents();
     Screen::SetSize(540, 960);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("qr-interface-") + info->test_suite_name() + "-" + info->name();
+    // The process id keeps two test runs on one machine out of each other's folders.
+    std::string name = std::string("qr-interface-") + info->test_suite_name() + "-" + info->name() + "-" +
+                       std::to_string(::getpid());
     for (char& c : name)
       if (c == '/') c = '_';
     _dir = std::filesystem::temp_directory_path() / name;

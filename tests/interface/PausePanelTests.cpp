@@ -5,6 +5,7 @@
 #include "platform/core/Pause.hpp"
 #include "platform/core/Time.hpp"
 #include "platform/input/Joystick.hpp"
+#include "platform/ui/Image.hpp"
 #include "platform/ui/Text.hpp"
 #include "progression/LevelMaster.hpp"
 #include "progression/SettingsMaster.hpp"
@@ -49,6 +50,37 @@ TEST_F(PausePanelTest, ThePauseButtonShowsThePanelAndResumeContinuesWithTheClock
   EXPECT_FALSE(Shown("Paused Screen"));
   Frames(1);
   EXPECT_DOUBLE_EQ(Time::Now(), at + FrameTime) << "one frame on, not the paused ones";
+}
+
+TEST_F(PausePanelTest, APausedFadeAndAPausedDelayedLoadWaitAndGoOnFromWhereTheyStood) {
+  Launch();
+  Frames(6);
+  auto* black = FindInScene("Black Screen")->GetComponent<Image>();
+  const float faded = black->Alpha();
+  ASSERT_GT(faded, 0.0f);
+  ASSERT_LT(faded, 1.0f);
+  ASSERT_TRUE(Pause::Request());
+  Frames(300);
+  EXPECT_EQ(black->Alpha(), faded) << "a timed sequence stands still";
+  Pause::Resume();
+  Frames(1);
+  EXPECT_LT(black->Alpha(), faded);
+
+  // The restart's scene load is a delayed call 0.6 s of game time after the tap.
+  RunSeconds(1.0f);
+  TakeEvents();
+  Tap("Pause Button");
+  Tap("Restart Level Button");
+  RunSeconds(0.3f);
+  ASSERT_TRUE(Pause::Request());
+  Frames(600);
+  EXPECT_THAT(TakeEvents(), ElementsAre("EVENT: FINISHED (level_1, result: manual_restart, duration: 1)"))
+      << "no load while paused";
+  Pause::Resume();
+  RunSeconds(0.2f);
+  EXPECT_THAT(TakeEvents(), ::testing::IsEmpty()) << "0.5 s of game time since the tap";
+  RunSeconds(0.2f);
+  EXPECT_THAT(TakeEvents(), ElementsAre("EVENT: STARTED (level_1)"));
 }
 
 TEST_F(PausePanelTest, RestartFromThePanelReportsAndReloadsExactlyAsTheRestartButtonDoes) {
@@ -116,16 +148,16 @@ TEST_F(PausePanelTest, SettingsSwitchesFlipTheirSettingWriteTheFileAndShowTheNew
   EXPECT_FALSE(Shown("Main Card"));
   EXPECT_EQ(Label("Sound Button"), "SOUND: ON");
   EXPECT_EQ(Label("Vibration Button"), "VIBRATION: ON");
-  EXPECT_EQ(Label("Quality Button"), "QUALITY: HIGH");
+  EXPECT_EQ(Label("Quality Button"), "QUALITY: LOW");
   Tap("Sound Button");
   Tap("Vibration Button");
   Tap("Quality Button");
   EXPECT_EQ(Label("Sound Button"), "SOUND: OFF");
   EXPECT_EQ(Label("Vibration Button"), "VIBRATION: OFF");
-  EXPECT_EQ(Label("Quality Button"), "QUALITY: LOW");
-  EXPECT_EQ(SettingsMaster::Current(), (GameSettings{false, false, GameSettings::LowQuality}));
+  EXPECT_EQ(Label("Quality Button"), "QUALITY: HIGH");
+  EXPECT_EQ(SettingsMaster::Current(), (GameSettings{false, false, GameSettings::HighQuality}));
   EXPECT_EQ(FileSystem::ReadText(SettingsMaster::Path()),
-            std::optional<std::string>("{\"Quality\":\"low\",\"Sound\":false,\"Vibration\":false}"));
+            std::optional<std::string>("{\"Quality\":\"high\",\"Sound\":false,\"Vibration\":false}"));
   Tap("Sound Button");
   EXPECT_EQ(Label("Sound Button"), "SOUND: ON");
   Tap("Back Button");
@@ -142,7 +174,7 @@ TEST_F(PausePanelTest, SettingsSwitchesFlipTheirSettingWriteTheFileAndShowTheNew
   Launch();
   Frames(1);
   EXPECT_EQ(Label("Sound Button"), "SOUND: ON");
-  EXPECT_EQ(Label("Quality Button"), "QUALITY: LOW");
+  EXPECT_EQ(Label("Quality Button"), "QUALITY: HIGH");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "LevelOverlayFixture.hpp"
+#include "interface/GameInInterface.hpp"
 #include "interface/PreGameInterface.hpp"
 #include "interface/TutorialScreen.hpp"
 #include "platform/input/Input.hpp"
@@ -145,6 +146,76 @@ TEST_F(TutorialScreenTest, ARestartShowsTheScreenAgainAndItsFirstTouchStartsTheL
   RunSeconds(0.5f);
   EXPECT_FALSE(Shown("Tutorial"));
   EXPECT_TRUE(Shown("Button"));
+}
+
+TEST_F(TutorialScreenTest, AHeldSteeringKeyIsTheFirstTouch) {
+  Launch();
+  CountStarts();
+  Input::SetKeyAxis({0.0f, 1.0f});
+  Frames(1);
+  EXPECT_EQ(Starts, 1);
+  EXPECT_TRUE(TutorialClips()->IsPlaying("Tutorial_close"));
+  RunSeconds(0.5f);
+  EXPECT_FALSE(Shown("Tutorial"));
+  EXPECT_TRUE(Shown("Button"));
+  Input::SetKeyAxis({0.0f, 0.0f});
+  Frames(1);
+  Input::SetKeyAxis({1.0f, 0.0f});
+  Frames(1);
+  EXPECT_EQ(Starts, 1);
+}
+
+// A finished level, touched before its end or not: the tutorial goes, the restart button
+// stays out unless it came in, and the finish panel keeps every touch it covers from the
+// joystick while its own button still works.
+TEST_F(TutorialScreenTest, AtTheFinishTheTutorialGoesAndThePanelKeepsItsTouchesFromTheJoystick) {
+  struct Case {
+    const char* What;
+    bool Win;
+    bool TouchedBefore;
+  } cases[] = {
+      {"lost without a touch", false, false},
+      {"won without a touch", true, false},
+      {"lost after a touch", false, true},
+      {"won after a touch", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Engine::Shutdown();
+    Input::Reset();
+    Launch();
+    CountStarts();
+    RunSeconds(1.0f);
+    if (c.TouchedBefore) {
+      PressAt(Middle("Hint Label"));
+      Release();
+      RunSeconds(0.5f);
+    }
+    LevelMaster::Instance()->FinishLevel(c.Win);
+    bool buttonFlashed = false;
+    for (int i = 0; i < 60; ++i) {
+      Frames(1);
+      buttonFlashed = buttonFlashed || (!c.TouchedBefore && Shown("Button"));
+    }
+    EXPECT_FALSE(buttonFlashed) << "the restart button, never in, came in at the finish";
+    EXPECT_FALSE(Shown("Tutorial"));
+    EXPECT_FALSE(Shown("Button"));
+    const int startsAtFinish = Starts;
+
+    for (const glm::vec2& at : {Middle("Card"), Middle("Result"), glm::vec2(20.0f, 20.0f)}) {
+      PressAt(at);
+      EXPECT_FALSE(Stick()->IsActive()) << at.x << "," << at.y;
+      EXPECT_FALSE(Stick()->Base()->Object()->ActiveInHierarchy());
+      Release();
+    }
+    EXPECT_EQ(Stick()->HadFirstTap(), c.TouchedBefore);
+    EXPECT_EQ(Starts, startsAtFinish);
+    RunSeconds(0.5f);
+    EXPECT_FALSE(Shown("Button"));
+
+    Tap("Finished Button");
+    EXPECT_TRUE(GameInInterface::Instance()->Leaving());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -47,7 +48,9 @@ class ProgressionTest : public ::testing::Test, protected CapturedLog {
   void SetUp() override {
     RegisterProgressionComponents();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "qr-progression-" + std::string(info->test_suite_name()) + "-" + info->name();
+    // The process id keeps two test runs on one machine out of each other's folders.
+    std::string name = "qr-progression-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                       std::to_string(::getpid());
     for (char& c : name)
       if (c == '/') c = '_';
     _dir = std::filesystem::temp_directory_path() / name;

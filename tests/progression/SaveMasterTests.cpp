@@ -1,4 +1,5 @@
 #include "ProgressionFixture.hpp"
+#include "progression/HostileSaves.hpp"
 
 namespace qr::test {
 namespace {
@@ -81,39 +82,22 @@ TEST_F(SaveMasterTest, UsableFilesLoadWithoutWarning) {
 }
 
 TEST_F(SaveMasterTest, HostileFilesAreKeptAsideWithOurOwnMessageAndPlayGoesOnFromANewRecord) {
-  struct Case {
-    const char* file;     // in fixtures/saves
-    const char* message;  // the warning names the file, then this
-  };
-  const Case cases[] = {
-      {"number_too_large.json", "at byte 21: a number too large to hold"},
-      {"count_past_64_bits.json", "at /CurrentLevel: number out of range"},
-      {"count_past_32_bits.json", "at /CurrentLevel: number out of range"},
-      {"count_with_fraction.json", "at /CurrentLevel: expected a whole number"},
-      {"second_writer_tail.json", "at byte 20: not valid JSON"},  // a late write over a renamed file
-      {"cut_short.json", "at byte 17: not valid JSON"},
-      {"empty.json", "at byte 1: not valid JSON"},
-      {"not_json.json", "at byte 1: not valid JSON"},
-      {"bad_utf8.json", "at byte 27: not valid JSON"},
-      {"not_an_object.json", "at /: expected a JSON object"},
-      {"count_as_text.json", "at /CurrentLevel: expected a whole number"},
-      {"null_count.json", "at /CurrentLevel: expected a whole number"},
-      {"negative_count.json", "at /CurrentLevel: a negative count of levels"},
-  };
-  for (const Case& c : cases) {
-    const std::string text = FileSystem::ReadText(std::string(QR_TEST_FIXTURES) + "/saves/" + c.file).value();
+  const std::vector<HostileSave> cases = HostileSaves(std::string(QR_TEST_FIXTURES) + "/saves");
+  ASSERT_GE(cases.size(), 10u);
+  for (const HostileSave& c : cases) {
+    const std::string text = FileSystem::ReadText(c.File).value();
     std::filesystem::remove(SavePath() + ".broken");
     WriteSave(text);
     SaveMaster::SaveFile().CurrentLevel = 5;
     SaveMaster::LoadData();
-    EXPECT_EQ(SaveMaster::SaveFile().CurrentLevel, 0) << c.file;
-    EXPECT_FALSE(FileSystem::Exists(SavePath())) << c.file;
-    EXPECT_EQ(FileSystem::ReadText(SavePath() + ".broken"), std::optional<std::string>(text)) << c.file;
+    EXPECT_EQ(SaveMaster::SaveFile().CurrentLevel, 0) << c.File;
+    EXPECT_FALSE(FileSystem::Exists(SavePath())) << c.File;
+    EXPECT_EQ(FileSystem::ReadText(SavePath() + ".broken"), std::optional<std::string>(text)) << c.File;
     auto warnings = TakeWarnings();
-    ASSERT_THAT(warnings, SizeIs(1)) << c.file;
-    EXPECT_THAT(warnings[0], HasSubstr(SavePath() + " " + c.message)) << c.file;
-    EXPECT_THAT(warnings[0], HasSubstr("kept as " + SavePath() + ".broken")) << c.file;
-    EXPECT_THAT(warnings[0], Not(HasSubstr("json.exception"))) << c.file;
+    ASSERT_THAT(warnings, SizeIs(1)) << c.File;
+    EXPECT_THAT(warnings[0], HasSubstr(SavePath() + " " + c.Message)) << c.File;
+    EXPECT_THAT(warnings[0], HasSubstr("kept as " + SavePath() + ".broken")) << c.File;
+    EXPECT_THAT(warnings[0], Not(HasSubstr("json.exception"))) << c.File;
   }
 }
 

@@ -144,6 +144,40 @@ TEST_F(EnemyMoverTest, ACompletedBridgeIsLinedUpForCrossedAndRemovedBehindTheEne
   EXPECT_TRUE(Crossing->GetComponent<ClipPlayer>()->IsPlaying());  // the bridge is vanishing
 }
 
+TEST_F(EnemyMoverTest, AnEnemyArrivingWhereItsBridgeIsAlreadyCompleteCrossesIt) {
+  // The catch-up finishes bridges whether or not their tractor is there yet: the completion
+  // comes before the enemy subscribes to it.
+  Crossing->Complete();
+  TestTractor e = ActiveEnemy({-3.0f, 0.0f, 1.0f});
+  EXPECT_EQ(e.Mover->CurrentState(), TractorMover::State::GettingIntoBridgePos);
+  EXPECT_TRUE(RunUntil([&] { return e.Mover->CurrentState() == TractorMover::State::CrossingBridge; }, 10.0f));
+  EXPECT_TRUE(RunUntil([&] { return e.Mover->CurrentState() == TractorMover::State::CollectingChunks; }, 10.0f));
+  EXPECT_TRUE(Crossing->GetComponent<ClipPlayer>()->IsPlaying());  // crossed: the bridge is vanishing
+}
+
+TEST_F(EnemyMoverTest, AnEnemyHeldUpByThePlayerStandingInItsWayPausesThenDrivesRoundIt) {
+  // Nothing shown to mine: the enemy heads straight for its drop zone, and the player's
+  // tractor stands on that line with no finger on its joystick.
+  TestTractor player = MakeTractor(0, {0.0f, 0.0f, 6.0f});
+  TestTractor e = ActiveEnemy({0.0f, 0.0f, 1.0f});
+  const glm::vec3 goal = Crossing->DropPos();
+  ASSERT_TRUE(RunUntil([&] { return e.Mover->InCollision(); }, 5.0f));
+  // The pause of every contact still comes first: no turning for a while.
+  const glm::quat heading = e.Root->GetNode().Rotation();
+  RunSeconds(TractorMover::ContactPatience - 0.2f);
+  EXPECT_FALSE(e.Mover->Detouring());
+  EXPECT_NEAR(MathUtil::AngleBetween(e.Root->GetNode().Rotation(), heading), 0.0f, 1e-2f);
+  // Then it goes round instead of waiting for good, and gets where it was going.
+  EXPECT_TRUE(RunUntil([&] { return e.Mover->Detouring(); }, 0.5f));
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        const glm::vec3 d = e.Root->GetNode().Position() - goal;
+        return glm::length(glm::vec2(d.x, d.z)) < TractorMover::ArriveDistance;
+      },
+      10.0f));
+  EXPECT_FALSE(player.Base->Died());
+}
+
 TEST_F(EnemyMoverTest, TouchingThePlayerFreezesTheEnemysSteeringButNotItsWheels) {
   TestTractor e = MakeTractor(1, {3.0f, 0.0f, 1.0f});
   SceneObject* wheels = Child("Wheels", e.Root);

@@ -59,11 +59,17 @@ describe('the page on a phone', () => {
 
   test('the bot wins level 1 through ?args=, a reload resumes at level 2, a second tab does not touch the save', async () => {
     const context = await browser.newContext(phone);
+    // The level fetched ahead fails once: its load fetches it again and waits for it.
+    let level2Requests = 0;
+    await context.route('**/generated/levels/level_02.json', (route) =>
+      ++level2Requests === 1 ? route.abort() : route.continue());
     const page = await openPage(context);
+    page.expectedProblems = /level_02\.json.*ERR_FAILED|Failed to load resource/;
     await page.goto(site.url('--autoplay --seed 7'));
     // Real time drives the game here, so a rival may win a round first: level 2 follows a win.
     await logHas(page, 'EVENT: STARTED (level_2)', 240000);
     assert.ok(await page.evaluate(() => Module.qrPage.log.some((l) => l.includes('FINISHED (level_1, result: win'))));
+    assert.equal(level2Requests, 2, 'level 2 was fetched ahead, failed, and fetched again when play reached it');
     await page.waitForFunction(() => Module.qrPage.syncIdle(), null, { timeout: 10000 });
 
     await page.reload();
@@ -89,6 +95,49 @@ describe('the page on a phone', () => {
     assert.match(await readData(page, 'Save.json'), /"CurrentLevel":\s*1\b/);
     assert.deepEqual(page.problems, []);
     assert.deepEqual(second.problems, []);
+    await context.close();
+  });
+
+  test('rotation and resizing refit the canvas to the page and the pixel-ratio cap', async () => {
+    const context = await browser.newContext(phone);
+    const page = await openPage(context);
+    await page.goto(site.url('--max-pixel-ratio 1.5'));
+    await frames(page, 10);
+    const backing = () => page.evaluate(() => [canvas.width, canvas.height]);
+    assert.deepEqual(await backing(), [618, 1373], '412 x 915 page pixels at the cap of 1.5 (the device has 2.6)');
+    await page.setViewportSize({ width: 915, height: 412 });
+    await page.waitForFunction(() => canvas.width === 1373, null, { timeout: 10000 });
+    assert.deepEqual(await backing(), [1373, 618]);
+    const sample = await page.evaluate(() => Module.qrPage.samplePixels());
+    assert.deepEqual([sample.width, sample.height], [1373, 618], 'frames are drawn at the new size');
+    assert.ok(sample.colours > 20);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test('a hidden page pauses, and its game clock does not jump when it comes back', async () => {
+    const context = await browser.newContext(phone);
+    const page = await openPage(context);
+    await page.goto(site.url());
+    await frames(page, 20);
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const clock = async () => (await probe(page)).time;
+    await setHidden(true);
+    await page.waitForTimeout(500);
+    const hiddenAt = await clock();
+    await page.waitForTimeout(2000);
+    assert.ok((await clock()) - hiddenAt < 0.05, 'the game clock stands while the page is hidden');
+    await setHidden(false);
+    await page.keyboard.press('Escape');  // out of the pause the hiding brought
+    const back = await clock();
+    await page.waitForTimeout(1000);
+    const ran = (await clock()) - back;
+    assert.ok(ran > 0.3 && ran < 1.5, `after coming back the clock runs at real time, ran ${ran.toFixed(2)} s in 1 s`);
+    assert.deepEqual(page.problems, []);
     await context.close();
   });
 

@@ -26,7 +26,9 @@ export async function openPage(context) {
   const page = await context.newPage();
   page.problems = [];
   page.on('console', (m) => {
-    if (m.type() === 'error' || /GL_INVALID|WebGL:/.test(m.text())) page.problems.push(m.text());
+    const text = m.text();
+    if (page.expectedProblems && page.expectedProblems.test(text)) return;
+    if (m.type() === 'error' || /GL_INVALID|WebGL:/.test(text)) page.problems.push(text);
   });
   page.on('pageerror', (e) => page.problems.push(String(e)));
   return page;

@@ -7,6 +7,7 @@
 #include "platform/core/Log.hpp"
 
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
 #include <emscripten/html5.h>
 #endif
 
@@ -60,7 +61,11 @@ void Vibration::Pulse(int milliseconds, float strength) {
   _lastMilliseconds = milliseconds;
 #ifdef __EMSCRIPTEN__
   (void)strength;
-  emscripten_vibrate(milliseconds);
+  // Browsers refuse (and complain of) a vibration before the page's first gesture.
+  const bool touched = EM_ASM_INT({
+    return (!navigator.userActivation || navigator.userActivation.hasBeenActive) ? 1 : 0;
+  }) != 0;
+  if (touched) emscripten_vibrate(milliseconds);
 #else
   if (_haptic)
     SDL_HapticRumblePlay(static_cast<SDL_Haptic*>(_haptic), std::clamp(strength, 0.0f, 1.0f),

@@ -1,6 +1,8 @@
 #include "platform/core/SceneDocuments.hpp"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/ComponentRegistry.hpp"
 #include "platform/core/FileError.hpp"
@@ -14,14 +16,20 @@ using nlohmann::json;
 
 namespace {
 
+// A parsed level takes a few MB: only the files loaded last are kept, enough for a level
+// played again (a restart, a lost level) and the one before it.
+constexpr std::size_t KeptFiles = 3;
+
 struct Kept {
+  std::string Path;
   std::string Text;
   std::shared_ptr<const json> Doc;
 };
 
-std::unordered_map<std::string, Kept>& Map() {
-  static std::unordered_map<std::string, Kept> map;
-  return map;
+// Most recently loaded last.
+std::vector<Kept>& List() {
+  static std::vector<Kept> list;
+  return list;
 }
 
 class Checker {
@@ -82,10 +90,16 @@ class Checker {
 std::shared_ptr<const json> SceneDocuments::Get(const std::string& path) {
   std::optional<std::string> text = FileSystem::ReadText(path);
   if (!text) throw FileError(path, "", "cannot read the file");
-  auto it = Map().find(path);
-  if (it != Map().end() && it->second.Text == *text) return it->second.Doc;
-  auto doc = std::make_shared<const json>(JsonText::Parse(*text, path));
-  Map()[path] = Kept{std::move(*text), doc};
+  std::vector<Kept>& list = List();
+  auto it = std::find_if(list.begin(), list.end(), [&path](const Kept& k) { return k.Path == path; });
+  std::shared_ptr<const json> doc;
+  if (it != list.end()) {
+    if (it->Text == *text) doc = it->Doc;
+    list.erase(it);
+  }
+  if (!doc) doc = std::make_shared<const json>(JsonText::Parse(*text, path));
+  list.push_back(Kept{path, std::move(*text), doc});
+  if (list.size() > KeptFiles) list.erase(list.begin());
   return doc;
 }
 
@@ -96,8 +110,8 @@ void SceneDocuments::Check(const json& doc, const std::string& fileName) {
   Checker(fileName).Entries(*it, "/objects");
 }
 
-void SceneDocuments::Clear() { Map().clear(); }
+void SceneDocuments::Clear() { List().clear(); }
 
-std::size_t SceneDocuments::Count() { return Map().size(); }
+std::size_t SceneDocuments::Count() { return List().size(); }
 
 }  // namespace qr

@@ -5,9 +5,9 @@
 
 namespace qr {
 
-// Parsed scene files, kept after a file's first load so that loading the same level again
-// skips the parse. The file is still read on every load: a file whose text changed is parsed
-// afresh.
+// Parsed scene files, kept after a file's load so that loading the same level again skips the
+// parse; the last few files loaded are kept. The file is still read on every load: a file
+// whose text changed is parsed afresh.
 class SceneDocuments {
  public:
   // The parsed document of the file. Throws FileError when it cannot be read or is not JSON;

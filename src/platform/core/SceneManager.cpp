@@ -63,6 +63,7 @@ void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
 
 void SceneManager::RunPendingLoad() {
   if (_pending < 0) return;
+  if (SceneAvailable && !SceneAvailable(_pending)) return;
   int index = _pending;
   _pending = -1;
   LoadSceneNow(index);

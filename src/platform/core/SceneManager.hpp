@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,14 @@ class SceneManager {
   // Loads a scene file at once, outside the build list (editor, tests).
   static void LoadSceneFileNow(const std::string& path, int buildIndex = -1);
   static bool LoadPending() { return _pending >= 0; }
-  // Runs a pending load; called by the frame loop's flush.
+  // The build index a pending load will load, or -1.
+  static int PendingSceneIndex() { return _pending; }
+  // Runs a pending load; called by the frame loop's flush. Waits (the load stays pending)
+  // while SceneAvailable says the scene cannot be read yet.
   static void RunPendingLoad();
+  // Set where scene files arrive later than the start (the web build fetches levels when
+  // play reaches them); unset, every scene in the build list is there.
+  static inline std::function<bool(int buildIndex)> SceneAvailable;
   static void Reset();
 
  private:

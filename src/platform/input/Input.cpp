@@ -41,6 +41,9 @@ void Input::Reset() {
 void Input::Dispatch() {
   std::vector<TouchEvent> events;
   events.swap(_queue);
+  // Joystick moves made while paused: the latest of each finger steers from the first frame
+  // after the pause, as it would have without one.
+  std::vector<TouchEvent> held;
   for (const TouchEvent& e : events) {
     auto touch = std::find_if(_touches.begin(), _touches.end(), [&](const Touch& t) { return t.Finger == e.Finger; });
     auto button = std::find(g_buttonFingers.begin(), g_buttonFingers.end(), e.Finger);
@@ -60,7 +63,15 @@ void Input::Dispatch() {
       case TouchEvent::Phase::Move:
         if (touch == _touches.end()) break;
         touch->Position = e.Position;
-        if (button != g_buttonFingers.end() || Pause::IsPaused()) break;
+        if (button != g_buttonFingers.end()) break;
+        if (Pause::IsPaused()) {
+          auto same = std::find_if(held.begin(), held.end(), [&](const TouchEvent& h) { return h.Finger == e.Finger; });
+          if (same != held.end())
+            *same = e;
+          else
+            held.push_back(e);
+          break;
+        }
         for (Joystick* j : std::vector<Joystick*>(JoystickList())) j->OnMove(e.Finger, e.Position);
         break;
       case TouchEvent::Phase::Up:
@@ -75,6 +86,9 @@ void Input::Dispatch() {
         break;
     }
   }
+  _queue.insert(_queue.begin(), held.begin(), held.end());
+  if (_keyAxis != glm::vec2(0.0f) && !Pause::IsPaused())
+    for (Joystick* j : std::vector<Joystick*>(JoystickList())) j->OnKeysHeld();
 }
 
 }  // namespace qr

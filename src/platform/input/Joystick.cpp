@@ -97,11 +97,18 @@ bool Joystick::OnPress(int finger, const glm::vec2& pixel) {
   if (!IsActiveAndEnabled() || IsActive()) return false;
   _finger = finger;
   Show(pixel);
-  if (!_tapped) {
-    _tapped = true;
-    if (FirstTap.HasSubscribers()) FirstTap.Raise();
-  }
+  RaiseFirstTap();
   return true;
+}
+
+void Joystick::OnKeysHeld() {
+  if (IsActiveAndEnabled()) RaiseFirstTap();
+}
+
+void Joystick::RaiseFirstTap() {
+  if (_tapped) return;
+  _tapped = true;
+  if (FirstTap.HasSubscribers()) FirstTap.Raise();
 }
 
 bool Joystick::OnMove(int finger, const glm::vec2& pixel) {

@@ -24,7 +24,8 @@ class Joystick : public Component {
   // True while a finger is down on the control (it is shown).
   bool IsActive() const { return _finger != NoFinger; }
   float Radius() const { return _radius; }
-  // Raised once in the control's life, at its first press, after it has been shown.
+  // Raised once in the control's life, at its first press, after it has been shown, or at
+  // the first frame steering keys are held (keys steer it too).
   Event<> FirstTap;
   bool HadFirstTap() const { return _tapped; }
 
@@ -39,6 +40,8 @@ class Joystick : public Component {
   bool OnPress(int finger, const glm::vec2& pixel);
   bool OnMove(int finger, const glm::vec2& pixel);
   bool OnRelease(int finger);
+  // Steering keys are held this frame (Input calls this).
+  void OnKeysHeld();
 
   // The angle rule on its own, for an offset in screen axes.
   static float AngleOf(const glm::vec2& offset);
@@ -53,6 +56,7 @@ class Joystick : public Component {
   void Show(const glm::vec2& pixel);
   void Hide();
   void PlaceKnob(const glm::vec2& pixel);
+  void RaiseFirstTap();
   Image* _base = nullptr;
   Image* _knob = nullptr;
   float _radius = 0.0f;

@@ -23,16 +23,35 @@ struct Pressed {
 };
 std::vector<Pressed> g_pressed;
 
-// Depth-first, in drawing order; the last match is the topmost.
-void FindButton(SceneObject* o, const glm::vec2& pixel, Button*& found) {
+// Depth-first, in drawing order; the last match is the topmost. `covered` tells whether any
+// element that takes touches lies under the pixel.
+void FindButton(SceneObject* o, const glm::vec2& pixel, Button*& found, bool& covered) {
   if (!o->ActiveInHierarchy()) return;
   if (auto* b = o->GetComponent<Button>(); b && b->Interactable && b->IsActiveAndEnabled()) {
-    if (auto* r = o->GetComponent<UiRect>(); r && r->Contains(pixel)) found = b;
+    if (auto* r = o->GetComponent<UiRect>(); r && r->Contains(pixel)) {
+      found = b;
+      covered = true;
+    }
   } else if (auto* g = o->GetComponent<Graphic>(); g && g->RaycastTarget && g->IsActiveAndEnabled() && g->Alpha() > 0.0f) {
     // A visible element drawn over a button takes the touch.
-    if (auto* r = o->GetComponent<UiRect>(); r && found && r->Contains(pixel)) found = nullptr;
+    if (auto* r = o->GetComponent<UiRect>(); r && r->Contains(pixel)) {
+      found = nullptr;
+      covered = true;
+    }
   }
-  for (Node* child : o->GetNode().Children()) FindButton(child->Object(), pixel, found);
+  for (Node* child : o->GetNode().Children()) FindButton(child->Object(), pixel, found, covered);
+}
+
+// The topmost button under the pixel, and whether the overlay covers it at all.
+Button* TouchTarget(const glm::vec2& pixel, bool& covered) {
+  covered = false;
+  auto canvases = UiSystem::ScreenCanvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Button* found = nullptr;
+    FindButton((*it)->Object(), pixel, found, covered);
+    if (found || covered) return found;
+  }
+  return nullptr;
 }
 }  // namespace
 
@@ -61,20 +80,15 @@ std::vector<Canvas*> UiSystem::WorldCanvases() {
 }
 
 Button* UiSystem::ButtonAt(const glm::vec2& pixel) {
-  auto canvases = ScreenCanvases();
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-    Button* found = nullptr;
-    FindButton((*it)->Object(), pixel, found);
-    if (found) return found;
-  }
-  return nullptr;
+  bool covered = false;
+  return TouchTarget(pixel, covered);
 }
 
 bool UiSystem::Press(int finger, const glm::vec2& pixel) {
-  Button* b = ButtonAt(pixel);
-  if (!b) return false;
-  g_pressed.push_back({finger, b, b->GetLifeToken()});
-  return true;
+  bool covered = false;
+  Button* b = TouchTarget(pixel, covered);
+  if (b) g_pressed.push_back({finger, b, b->GetLifeToken()});
+  return covered;
 }
 
 void UiSystem::Release(int finger, const glm::vec2& pixel) {

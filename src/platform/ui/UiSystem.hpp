@@ -18,7 +18,9 @@ class UiSystem {
   // Topmost interactable button under a display pixel, or nullptr.
   static Button* ButtonAt(const glm::vec2& pixel);
   // Input: a touch pressed / released at a display pixel. A release over the button that
-  // took the press clicks it; returns true when a button took the press.
+  // took the press clicks it. Press returns true when the overlay took the touch: a button,
+  // or any visible element that takes touches (a panel's backdrop), so that nothing under
+  // it gets the touch.
   static bool Press(int finger, const glm::vec2& pixel);
   static void Release(int finger, const glm::vec2& pixel);
 

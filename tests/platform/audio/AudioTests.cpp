@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,16 +67,23 @@ TEST_F(AudioTest, WithoutAMixerPlayingDoesNothingAndSaysNothingWentOut) {
 }
 
 TEST_F(AudioTest, RunningSilentIsSaidOnceInTheDebugLog) {
-  std::vector<std::string> lines;
-  Log::Capture(&lines);
+  const auto said = [](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.find("running silent") != std::string::npos; });
+  };
+  std::vector<std::string> first, again;
+  Log::Capture(&first);
   Audio::RunSilent("test");
+  Log::Capture(&again);
   Audio::RunSilent("test");
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  EXPECT_FALSE(Audio::Open());
   Log::Capture(nullptr);
-  int said = 0;
-  for (const std::string& l : lines) said += l.find("running silent") != std::string::npos;
-  // Once per program: an earlier test may have said it already.
-  EXPECT_LE(said, 1);
+  // Once per program: an earlier test of this process may have said it already.
+  EXPECT_LE(said(first), 1);
+  EXPECT_EQ(said(again), 0);
   EXPECT_FALSE(Audio::IsOpen());
+  EXPECT_FALSE(Audio::Play(Plateau(0.1f)));
 }
 
 TEST_F(AudioTest, TheDiskDriverRecordsWhatIsPlayed) {

@@ -365,6 +365,30 @@ TEST_F(SceneFiles, SceneLoadReplacesAllButPersistentAndRunsAwakeThenStart) {
   EXPECT_THROW(SceneManager::LoadSceneNow(2), std::out_of_range);
 }
 
+TEST_F(SceneFiles, ALoadWaitsWhileItsSceneIsNotAvailable) {
+  std::string s1 = TempPath("w1.json"), s2 = TempPath("w2.json");
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(s1, R"({"objects":[{"id":1,"name":"first"}]})"));
+  ASSERT_TRUE(FileSystem::WriteTextAtomic(s2, R"({"objects":[{"id":1,"name":"second"}]})"));
+  SceneManager::SetBuildList({s1, s2});
+  SceneManager::LoadSceneNow(0);
+  bool arrived = false;
+  struct Unset {
+    ~Unset() { SceneManager::SceneAvailable = nullptr; }
+  } unset;
+  SceneManager::SceneAvailable = [&](int index) { return index != 1 || arrived; };
+  SceneManager::LoadScene(1);
+  Frame();
+  Frame();
+  EXPECT_EQ(SceneManager::ActiveSceneIndex(), 0);
+  EXPECT_EQ(SceneManager::PendingSceneIndex(), 1);
+  EXPECT_NE(Scene::Find("first"), nullptr);
+  arrived = true;
+  Frame();
+  EXPECT_EQ(SceneManager::ActiveSceneIndex(), 1);
+  EXPECT_EQ(SceneManager::PendingSceneIndex(), -1);
+  EXPECT_NE(Scene::Find("second"), nullptr);
+}
+
 struct Record {
   int CurrentLevel = 0;
   std::string Name;

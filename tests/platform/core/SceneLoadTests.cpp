@@ -125,5 +125,20 @@ TEST_F(SceneLoads, SameFileLoadedAgainReusesItsParseUntilItsTextChanges) {
   EXPECT_NE(Scene::Find("second"), nullptr);
 }
 
+// Only the last few files loaded are kept: a level file takes megabytes once parsed.
+TEST_F(SceneLoads, OnlyTheLastFilesLoadedKeepTheirParse) {
+  std::vector<std::string> paths;
+  std::vector<std::shared_ptr<const nlohmann::json>> parsed;
+  for (int i = 0; i < 4; ++i) {
+    paths.push_back(File("level" + std::to_string(i) + ".json", R"({"objects":[{"id":1}]})"));
+    SceneManager::LoadSceneFileNow(paths.back(), i + 1);
+    parsed.push_back(SceneDocuments::Get(paths.back()));
+  }
+  EXPECT_EQ(SceneDocuments::Count(), 3u);
+  EXPECT_EQ(SceneDocuments::Get(paths[3]), parsed[3]);
+  EXPECT_EQ(SceneDocuments::Get(paths[1]), parsed[1]);
+  EXPECT_NE(SceneDocuments::Get(paths[0]), parsed[0]) << "the oldest was let go";
+}
+
 }  // namespace
 }  // namespace qr::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.hpp"
+#include "platform/core/Pause.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/input/InputComponents.hpp"
@@ -159,6 +160,47 @@ TEST_F(JoystickTest, SteeringKeysGiveADirectionOnlyWhileNoFingerHoldsTheControl)
   Input::Move(0, {100, 50});
   Frame();
   EXPECT_NEAR(_stick->Angle(), -90.0f, 1e-3f);
+}
+
+TEST_F(JoystickTest, HeldSteeringKeysCountAsTheFirstTapOnce) {
+  Input::SetKeyAxis({0, 0});
+  Frame();
+  EXPECT_EQ(_taps, 0) << "no key held";
+  Input::SetKeyAxis({-1, 0});
+  Frame();
+  EXPECT_EQ(_taps, 1);
+  EXPECT_TRUE(_stick->HadFirstTap());
+  EXPECT_FALSE(_stick->IsActive()) << "keys steer without showing the control";
+  Frame();
+  Input::SetKeyAxis({0, 0});
+  Input::Press(0, {100, 100});
+  Frame();
+  EXPECT_EQ(_taps, 1);
+}
+
+TEST_F(JoystickTest, AMoveMadeWhilePausedSteersFromTheFirstFrameAfterThePause) {
+  // Something must listen for a pause to be granted (the level's pause panel does).
+  Pause::Changed.Subscribe([](bool) {});
+  Input::Press(0, {100, 100});
+  Frame();
+  // Queued in the frame before the pause, handed out while it lasts.
+  Input::Move(0, {100 + _stick->Radius(), 100});
+  ASSERT_TRUE(Pause::Request());
+  Frame();
+  Input::Move(0, {100, 100 + _stick->Radius()});
+  Frame();
+  EXPECT_EQ(_stick->Direction(), glm::vec2(0.0f)) << "a paused game steers nothing";
+  Pause::Resume();
+  Frame();
+  EXPECT_NEAR(_stick->Angle(), 90.0f, 1e-3f) << "the latest move of the finger";
+  EXPECT_NEAR(glm::length(_stick->Direction()), 1.0f, 1e-4f);
+}
+
+TEST_F(JoystickTest, KeysHeldOnASwitchedOffControlAreNoTap) {
+  _stick->SetEnabled(false);
+  Input::SetKeyAxis({0, 1});
+  Frame();
+  EXPECT_EQ(_taps, 0);
 }
 
 TEST(JoystickAngleTest, AngleRuleCoversTheWholeCircle) {

@@ -291,6 +291,34 @@ TEST_F(UiTest, VisibleElementOverAButtonTakesTheTouch) {
   EXPECT_EQ(UiSystem::ButtonAt({270, 480}), b);
 }
 
+TEST_F(UiTest, AVisibleElementThatTakesTouchesKeepsThePressFromWhatLiesUnder) {
+  // A panel without a button of its own under the press still takes it: the joystick under
+  // the overlay must not wake up.
+  UiRect* panel = Element("Panel", {0.25f, 0.25f}, {0.75f, 0.75f}, {0, 0}, {0, 0});
+  auto* backdrop = panel->Object()->AddComponent<Image>();
+  UiRect* label = Element("Label", {0, 0}, {0.2f, 0.2f}, {0, 0}, {0, 0});
+  label->Object()->AddComponent<Text>()->RaycastTarget = false;
+  struct Case {
+    const char* What;
+    glm::vec2 At;
+    float Alpha;
+    bool Taken;
+  } cases[] = {
+      {"on the panel", {270, 480}, 1.0f, true},
+      {"beside it", {20, 900}, 1.0f, false},
+      {"on a text that lets touches through", {20, 20}, 1.0f, false},
+      {"on the panel faded out", {270, 480}, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    backdrop->SetAlpha(c.Alpha);
+    EXPECT_EQ(UiSystem::Press(0, c.At), c.Taken) << c.What;
+    UiSystem::Release(0, c.At);
+  }
+  backdrop->SetAlpha(1.0f);
+  backdrop->RaycastTarget = false;
+  EXPECT_FALSE(UiSystem::Press(0, {270, 480})) << "a panel that takes no touches";
+}
+
 TEST_F(UiTest, ButtonWithAnUnknownActionWarnsAndStillRaisesClicked) {
   std::vector<std::string> log;
   Log::Capture(&log);

@@ -146,35 +146,46 @@ void TractorBot::Cross(const Bridge& bridge) {
 }
 
 Chunk* TractorBot::NearestShownChunk() const {
+  const std::vector<Chunk*>& chunks = _mover->CorrectChunks();
+  if (_gridVersion != _mover->CorrectChunksVersion() || _grid.Count() != chunks.size()) {
+    std::vector<glm::vec2> points;
+    points.reserve(chunks.size());
+    for (Chunk* chunk : chunks) {
+      const glm::vec3 p = chunk->GetNode().Position();
+      points.emplace_back(p.x, p.z);
+    }
+    _grid.Build(points);
+    _gridVersion = _mover->CorrectChunksVersion();
+  }
   const glm::vec3 at = GetNode().Position();
   const glm::vec3 forward = GetNode().Forward();
-  Chunk* best = nullptr;
-  float bestCost = std::numeric_limits<float>::max();
-  // A chunk inside either turning circle is only ever circled: it counts only when no other is shown.
-  Chunk* circled = nullptr;
-  float circledCost = std::numeric_limits<float>::max();
-  for (Chunk* chunk : _mover->CorrectChunks()) {
-    if (!chunk->Activated() || std::find(_skipped.begin(), _skipped.end(), chunk) != _skipped.end()) continue;
-    const glm::vec3 d = chunk->GetNode().Position() - at;
-    const glm::vec2 flat(d.x, d.z);
+  auto flatTo = [&](int i) {
+    const glm::vec3 d = chunks[static_cast<std::size_t>(i)]->GetNode().Position() - at;
+    return glm::vec2(d.x, d.z);
+  };
+  // Distance plus the cost of turning round, never below the distance: the grid looks at the
+  // nearest cells first and stops once no cell can hold a cheaper chunk.
+  auto cost = [&](int i) {
+    const glm::vec2 flat = flatTo(i);
     const float distance = glm::length(flat);
     const float facing = distance > 0.0f ? (forward.x * flat.x + forward.z * flat.y) / distance : 1.0f;
-    const float cost = distance + TurnCost * (1.0f - facing);
+    return distance + TurnCost * (1.0f - facing);
+  };
+  // A chunk inside either turning circle is only ever circled: it counts only when no other is shown.
+  auto circled = [&](int i) {
+    const glm::vec2 flat = flatTo(i);
     const float ahead = forward.x * flat.x + forward.z * flat.y;
     const float aside = std::abs(forward.z * flat.x - forward.x * flat.y) - TurnRadius;
-    if (aside * aside + ahead * ahead < TurnRadius * TurnRadius) {
-      if (cost < circledCost) {
-        circledCost = cost;
-        circled = chunk;
-      }
-      continue;
-    }
-    if (cost < bestCost) {
-      bestCost = cost;
-      best = chunk;
-    }
-  }
-  return best ? best : circled;
+    return aside * aside + ahead * ahead < TurnRadius * TurnRadius;
+  };
+  auto shown = [&](int i) {
+    Chunk* chunk = chunks[static_cast<std::size_t>(i)];
+    return chunk->Activated() && std::find(_skipped.begin(), _skipped.end(), chunk) == _skipped.end();
+  };
+  const glm::vec2 here(at.x, at.z);
+  int best = _grid.Cheapest(here, cost, [&](int i) { return shown(i) && !circled(i); });
+  if (best < 0) best = _grid.Cheapest(here, cost, [&](int i) { return shown(i) && circled(i); });
+  return best >= 0 ? chunks[static_cast<std::size_t>(best)] : nullptr;
 }
 
 void TractorBot::SteerTo(const glm::vec3& point) {

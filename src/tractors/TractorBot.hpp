@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Behaviour.hpp"
+#include "tractors/ChunkGrid.hpp"
 
 namespace qr {
 
@@ -77,6 +78,9 @@ class TractorBot : public Behaviour {
   float _targetSince = 0.0f;
   // Chunks given up on this platform.
   std::vector<Chunk*> _skipped;
+  // The mover's chunks of the player's type by cell, for the search; rebuilt with them.
+  mutable ChunkGrid _grid;
+  mutable int _gridVersion = -1;
   Goal _goal = Goal::Mining;
   bool _pressed = false;
   bool _finishScheduled = false;

@@ -122,6 +122,7 @@ ChunksCollector* TractorMover::GetCollector() const {
 void TractorMover::InitTargetChunkArrayByPlatform() {
   _targetChunk = nullptr;
   _correctChunks.clear();
+  ++_correctChunksVersion;
   if (!_platform || !_platform->StoneGenerator()) return;
   for (Chunk* chunk : _platform->StoneGenerator()->AllChunks())
     if (chunk && chunk->Type() == _type) _correctChunks.push_back(chunk);

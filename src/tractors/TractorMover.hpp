@@ -106,6 +106,8 @@ class TractorMover : public Behaviour, public PlatformRider {
   bool Detouring() const { return _detourLeft > 0.0f; }
   Chunk* TargetChunk() const { return _targetChunk; }
   const std::vector<Chunk*>& CorrectChunks() const { return _correctChunks; }
+  // Changes whenever CorrectChunks is filled anew (a new platform).
+  int CorrectChunksVersion() const { return _correctChunksVersion; }
   const glm::vec3& StartPos() const { return _startPos; }
   const glm::quat& StartRot() const { return _startRot; }
 
@@ -143,6 +145,7 @@ class TractorMover : public Behaviour, public PlatformRider {
   ChunksCollector* _currentCollector = nullptr;
   Platform* _platform = nullptr;
   std::vector<Chunk*> _correctChunks;
+  int _correctChunksVersion = 0;
   Chunk* _targetChunk = nullptr;
   // The target the stall watch runs on, the closest the tractor came to it, and for how long
   // it has not come closer.

@@ -49,14 +49,14 @@ TEST_F(SettingsMasterTest, NoFileGivesTheDefaultsAndWritesNothing) {
   SettingsMaster::LoadData();
   EXPECT_EQ(SettingsMaster::Current(), GameSettings{});
   EXPECT_TRUE(SettingsMaster::Current().Sound);
-  EXPECT_TRUE(SettingsMaster::Current().IsHighQuality());
+  EXPECT_FALSE(SettingsMaster::Current().IsHighQuality());
   EXPECT_FALSE(FileSystem::Exists(SettingsPath()));
 }
 
 TEST_F(SettingsMasterTest, AFileMissingSomeSettingsKeepsTheDefaultsForThem) {
   WriteSettings("{\"Sound\":false,\"Later\":1}");
   SettingsMaster::LoadData();
-  EXPECT_EQ(SettingsMaster::Current(), (GameSettings{false, true, GameSettings::HighQuality}));
+  EXPECT_EQ(SettingsMaster::Current(), (GameSettings{false, true, GameSettings::LowQuality}));
   EXPECT_THAT(TakeWarnings(), SizeIs(0));
 }
 
@@ -78,6 +78,20 @@ TEST_F(SettingsMasterTest, BrokenFileIsKeptAsideWithAWarningAndTheDefaultsAreUse
     EXPECT_THAT(warnings[0], HasSubstr(kept));
     ++n;
   }
+}
+
+TEST_F(SettingsMasterTest, AnInstanceThatDoesNotOwnTheFolderNeitherMovesNorWritesTheFile) {
+  WriteSettings("{\"Sound\":");
+  FileSystem::SetDataFolderReadOnly(true);
+  SettingsMaster::LoadData();
+  EXPECT_EQ(SettingsMaster::Current(), GameSettings{});
+  EXPECT_EQ(FileSystem::ReadText(SettingsPath()), std::optional<std::string>("{\"Sound\":")) << "left in place";
+  EXPECT_FALSE(FileSystem::Exists(SettingsPath() + ".broken"));
+  EXPECT_THAT(TakeWarnings(), SizeIs(1));
+  SettingsMaster::Set({false, true, GameSettings::HighQuality});
+  EXPECT_FALSE(SettingsMaster::Current().Sound) << "kept for this run";
+  EXPECT_EQ(FileSystem::ReadText(SettingsPath()), std::optional<std::string>("{\"Sound\":"));
+  FileSystem::SetDataFolderReadOnly(false);
 }
 
 TEST_F(SettingsMasterTest, AFailedWriteKeepsTheOldFileAndTheNewSettingsForThisRun) {

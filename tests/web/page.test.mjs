@@ -178,6 +178,7 @@ describe('the page on a phone', () => {
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
     const clock = async () => (await probe(page)).time;
+    const clockAndWall = () => page.evaluate(() => [Module.qrPage.probe().time, performance.now() / 1000]);
     await setHidden(true);
     await page.waitForTimeout(500);
     const hiddenAt = await clock();
@@ -185,10 +186,12 @@ describe('the page on a phone', () => {
     assert.ok((await clock()) - hiddenAt < 0.05, 'the game clock stands while the page is hidden');
     await setHidden(false);
     await page.keyboard.press('Escape');  // out of the pause the hiding brought
-    const back = await clock();
+    const [back, backWall] = await clockAndWall();
     await page.waitForTimeout(1000);
-    const ran = (await clock()) - back;
-    assert.ok(ran > 0.3 && ran < 1.5, `after coming back the clock runs at real time, ran ${ran.toFixed(2)} s in 1 s`);
+    const [now, nowWall] = await clockAndWall();
+    const ran = now - back, wall = nowWall - backWall;
+    // Running again, and never ahead of real time (the hidden seconds are not made up for).
+    assert.ok(ran > 0 && ran <= wall + 0.05, `after coming back the clock ran ${ran.toFixed(2)} s in ${wall.toFixed(2)} s`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });

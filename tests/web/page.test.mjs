@@ -150,7 +150,7 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
-  test('rotation and resizing refit the canvas to the page and the pixel-ratio cap', async () => {
+  test('rotation and resizing refit the canvas to the page and the pixel-ratio cap; the overlay keeps clear of a notch', async () => {
     const context = await browser.newContext(phone);
     const page = await openPage(context);
     await page.goto(site.url('--max-pixel-ratio 1.5'));
@@ -163,6 +163,17 @@ describe('the page on a phone', () => {
     const sample = await page.evaluate(() => Module.qrPage.samplePixels());
     assert.deepEqual([sample.width, sample.height], [1373, 618], 'frames are drawn at the new size');
     assert.ok(sample.colours > 20);
+
+    // A notch of 40 page pixels at the top (what env(safe-area-inset-top) would give): the
+    // overlay keeps that much clear, 40 / 412 of the canvas's 1080 units across the short side.
+    await page.setViewportSize({ width: 412, height: 915 });
+    await page.evaluate(() => {
+      document.getElementById('safe-area').style.padding = '40px 0 0 0';
+      window.dispatchEvent(new Event('resize'));
+    });
+    await page.waitForFunction(() => Module.qrPage.probe().safeTop > 0, null, { timeout: 10000 });
+    const safeTop = (await probe(page)).safeTop;
+    assert.ok(Math.abs(safeTop - (40 * 1080) / 412) < 1, `the overlay keeps ${safeTop.toFixed(1)} canvas units clear at the top`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });

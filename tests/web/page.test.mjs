@@ -81,14 +81,15 @@ describe('the page on a phone', () => {
     const page = await openPage(context);
     await page.goto(site.url());
     const start = await playerAfterLoad(page);
-    // The first finger drags right and holds; a second one lands higher up and drags left.
+    // The first finger drags up (forward) and holds; a second one lands higher up and drags
+    // down, which alone would turn the tractor round.
     const steps = [[[206, 760]]];
-    for (let i = 1; i <= 5; i++) steps.push([[206 + 20 * i, 760]]);
-    for (let i = 0; i <= 40; i++) steps.push([[306, 760], [200 - 2 * i, 400]]);
-    steps.push([[306, 760]], []);
+    for (let i = 1; i <= 5; i++) steps.push([[206, 760 - 20 * i]]);
+    for (let i = 0; i <= 40; i++) steps.push([[206, 660], [300, 400 + 2 * i]]);
+    steps.push([[206, 660]], []);
     await touchSteps(page, steps, 40);
     const end = (await probe(page)).player;
-    assert.ok(end[0] - start[0] > 1, `the tractor went right with the first finger, moved ${(end[0] - start[0]).toFixed(2)} along x`);
+    assert.ok(end[2] - start[2] > 1, `the tractor went forward with the first finger, moved ${(end[2] - start[2]).toFixed(2)} along z`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });

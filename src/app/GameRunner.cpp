@@ -122,6 +122,8 @@ void GameSession::Start() {
                  ": this one plays without saving progress or analytics");
   else if (lock == DataFolderLock::State::Unavailable)
     Log::Debug("data folder not locked: " + lockError);
+  // What runs killed mid-write left (save, settings); the owner is the only writer.
+  if (lock == DataFolderLock::State::Owned) FileSystem::RemoveStaleTemporariesIn(FileSystem::PersistentDataPath());
   if (!FileSystem::DataFolderReadOnly())
     Analytics::Create(std::make_unique<NdjsonFileSink>(
         FileSystem::Combine(FileSystem::PersistentDataPath(), NdjsonFileSink::DefaultFileName)));

@@ -12,7 +12,8 @@ struct GameSettings {
 
   bool Sound = true;
   bool Vibration = true;
-  std::string Quality = HighQuality;
+  // Low by default: shadows and a full-resolution backing store cost most phones their frame rate.
+  std::string Quality = LowQuality;
 
   bool IsHighQuality() const { return Quality == HighQuality; }
   bool operator==(const GameSettings&) const = default;

@@ -104,12 +104,15 @@ TEST(KillTest, AKillDuringSavesLeavesTheOldOrTheNewProgressAndTheGamePlaysOn) {
             << midWrite << ", no file yet: " << absent << ", saved count at the end: " << last << ", " << seconds
             << " s\n";
 
-  // The game starts at the level after the saved count, and clears what the kills left.
+  // The game starts at the level after the saved count, and clears what the kills left, as
+  // well as what a settings write killed the same way would have.
+  WriteFile(data / "Settings.json.tmp.1.1", "{\"Sound\":");
   RunResult r = RunGameBinary("--headless --frames 5 --data-dir " + ShellQuote(data.string()), dir);
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_THAT(r.Out, HasSubstr("EVENT: STARTED (level_" + std::to_string(last + 1) + ")\n"));
   EXPECT_EQ(r.Err, "");
   EXPECT_EQ(Count(data, "Save.json.tmp"), 0);
+  EXPECT_EQ(Count(data, "Settings.json.tmp"), 0);
   fs::remove_all(dir);
 }
 

@@ -148,16 +148,16 @@ TEST_F(PausePanelTest, SettingsSwitchesFlipTheirSettingWriteTheFileAndShowTheNew
   EXPECT_FALSE(Shown("Main Card"));
   EXPECT_EQ(Label("Sound Button"), "SOUND: ON");
   EXPECT_EQ(Label("Vibration Button"), "VIBRATION: ON");
-  EXPECT_EQ(Label("Quality Button"), "QUALITY: HIGH");
+  EXPECT_EQ(Label("Quality Button"), "QUALITY: LOW");
   Tap("Sound Button");
   Tap("Vibration Button");
   Tap("Quality Button");
   EXPECT_EQ(Label("Sound Button"), "SOUND: OFF");
   EXPECT_EQ(Label("Vibration Button"), "VIBRATION: OFF");
-  EXPECT_EQ(Label("Quality Button"), "QUALITY: LOW");
-  EXPECT_EQ(SettingsMaster::Current(), (GameSettings{false, false, GameSettings::LowQuality}));
+  EXPECT_EQ(Label("Quality Button"), "QUALITY: HIGH");
+  EXPECT_EQ(SettingsMaster::Current(), (GameSettings{false, false, GameSettings::HighQuality}));
   EXPECT_EQ(FileSystem::ReadText(SettingsMaster::Path()),
-            std::optional<std::string>("{\"Quality\":\"low\",\"Sound\":false,\"Vibration\":false}"));
+            std::optional<std::string>("{\"Quality\":\"high\",\"Sound\":false,\"Vibration\":false}"));
   Tap("Sound Button");
   EXPECT_EQ(Label("Sound Button"), "SOUND: ON");
   Tap("Back Button");
@@ -174,7 +174,7 @@ TEST_F(PausePanelTest, SettingsSwitchesFlipTheirSettingWriteTheFileAndShowTheNew
   Launch();
   Frames(1);
   EXPECT_EQ(Label("Sound Button"), "SOUND: ON");
-  EXPECT_EQ(Label("Quality Button"), "QUALITY: LOW");
+  EXPECT_EQ(Label("Quality Button"), "QUALITY: HIGH");
 }
 
 }  // namespace

@@ -49,14 +49,14 @@ TEST_F(SettingsMasterTest, NoFileGivesTheDefaultsAndWritesNothing) {
   SettingsMaster::LoadData();
   EXPECT_EQ(SettingsMaster::Current(), GameSettings{});
   EXPECT_TRUE(SettingsMaster::Current().Sound);
-  EXPECT_TRUE(SettingsMaster::Current().IsHighQuality());
+  EXPECT_FALSE(SettingsMaster::Current().IsHighQuality());
   EXPECT_FALSE(FileSystem::Exists(SettingsPath()));
 }
 
 TEST_F(SettingsMasterTest, AFileMissingSomeSettingsKeepsTheDefaultsForThem) {
   WriteSettings("{\"Sound\":false,\"Later\":1}");
   SettingsMaster::LoadData();
-  EXPECT_EQ(SettingsMaster::Current(), (GameSettings{false, true, GameSettings::HighQuality}));
+  EXPECT_EQ(SettingsMaster::Current(), (GameSettings{false, true, GameSettings::LowQuality}));
   EXPECT_THAT(TakeWarnings(), SizeIs(0));
 }
 

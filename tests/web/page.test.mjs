@@ -30,6 +30,25 @@ async function touchDrag(page, from, to, holdMs) {
   await cdp.detach();
 }
 
+// Real touch events for several fingers: each step lists where every finger down is.
+async function touchSteps(page, steps, stepMs = 30) {
+  const cdp = await page.context().newCDPSession(page);
+  let down = 0;
+  for (const fingers of steps) {
+    const touchPoints = fingers.map(([x, y], id) => ({ x, y, id: id + 1 }));
+    const type = fingers.length > down ? 'touchStart' : fingers.length === 0 ? 'touchEnd' : 'touchMove';
+    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+    down = fingers.length;
+    await page.waitForTimeout(stepMs);
+  }
+  await cdp.detach();
+}
+
+async function playerAfterLoad(page) {
+  await frames(page, 20);
+  return (await probe(page)).player;
+}
+
 const readData = (page, name) =>
   page.evaluate((n) => FS.readFile('/home/web_user/.local/share/quarry-rally/' + n, { encoding: 'utf8' }), name);
 
@@ -53,6 +72,39 @@ describe('the page on a phone', () => {
     const moved = await probe(page);
     const dz = moved.player[2] - before.player[2];
     assert.ok(dz > 1, `the tractor drove forward under the drag, moved ${dz.toFixed(2)} along z`);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test('a second finger does not take the joystick from the first', async () => {
+    const context = await browser.newContext(phone);
+    const page = await openPage(context);
+    await page.goto(site.url());
+    const start = await playerAfterLoad(page);
+    // The first finger drags right and holds; a second one lands higher up and drags left.
+    const steps = [[[206, 760]]];
+    for (let i = 1; i <= 5; i++) steps.push([[206 + 20 * i, 760]]);
+    for (let i = 0; i <= 40; i++) steps.push([[306, 760], [200 - 2 * i, 400]]);
+    steps.push([[306, 760]], []);
+    await touchSteps(page, steps, 40);
+    const end = (await probe(page)).player;
+    assert.ok(end[0] - start[0] > 1, `the tractor went right with the first finger, moved ${(end[0] - start[0]).toFixed(2)} along x`);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test('on a desktop page the mouse drives the tractor', async () => {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    const page = await openPage(context);
+    await page.goto(site.url());
+    const start = await playerAfterLoad(page);
+    await page.mouse.move(270, 800);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) await page.mouse.move(270, 800 - 12 * i);
+    await page.waitForTimeout(1500);
+    await page.mouse.up();
+    const end = (await probe(page)).player;
+    assert.ok(end[2] - start[2] > 1, `the tractor drove forward under the mouse, moved ${(end[2] - start[2]).toFixed(2)} along z`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });

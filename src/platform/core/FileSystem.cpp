@@ -166,20 +166,46 @@ bool FileSystem::WriteTextAtomic(const std::string& path, const std::string& tex
   return true;
 }
 
-void FileSystem::RemoveStaleTemporaries(const std::string& path) {
-  const fs::path target(path);
-  const std::string prefix = TemporaryPrefix(target.filename().string());
+namespace {
+
+// The file a temporary file was for, from its name "<file>.tmp.<process>.<n>" as TemporaryName
+// makes them; empty when the name is no such thing.
+std::string TemporaryOf(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return "";
+  const std::size_t pidDot = name.rfind('.', dot - 1);
+  if (pidDot == std::string::npos || pidDot + 1 == dot || pidDot < 4) return "";
+  auto digits = [&](std::size_t from, std::size_t to) {
+    return name.find_first_not_of("0123456789", from) >= to;
+  };
+  if (!digits(dot + 1, name.size()) || !digits(pidDot + 1, dot)) return "";
+  if (name.compare(pidDot - 4, 4, ".tmp") != 0) return "";
+  return name.substr(0, pidDot - 4);
+}
+
+void RemoveTemporaries(const std::string& folder, const std::string* of) {
   std::error_code ec;
-  fs::directory_iterator it(FolderOf(target), ec);
+  fs::directory_iterator it(folder, ec);
   if (ec) return;
-  // Also the single shared name older builds wrote.
   std::vector<fs::path> stale;
   for (const fs::directory_entry& e : it) {
     const std::string name = e.path().filename().string();
-    if (name.rfind(prefix, 0) == 0 || name == target.filename().string() + ".tmp") stale.push_back(e.path());
+    const std::string file = TemporaryOf(name);
+    // Also the one shared name older builds wrote.
+    if ((!file.empty() && (!of || file == *of)) || (of && name == *of + ".tmp")) stale.push_back(e.path());
   }
   for (const fs::path& p : stale) fs::remove(p, ec);
 }
+
+}  // namespace
+
+void FileSystem::RemoveStaleTemporaries(const std::string& path) {
+  const fs::path target(path);
+  const std::string name = target.filename().string();
+  RemoveTemporaries(FolderOf(target), &name);
+}
+
+void FileSystem::RemoveStaleTemporariesIn(const std::string& folder) { RemoveTemporaries(folder, nullptr); }
 
 bool FileSystem::Exists(const std::string& path) {
   std::error_code ec;

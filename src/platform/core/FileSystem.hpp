@@ -23,6 +23,8 @@ class FileSystem {
   // Removes the temporary files of path that writers killed mid-write left behind. Only the
   // owner of the folder may call it: another writer's file would go too.
   static void RemoveStaleTemporaries(const std::string& path);
+  // The same for every file of a folder (the data folder when a program comes to own it).
+  static void RemoveStaleTemporariesIn(const std::string& folder);
   static bool Exists(const std::string& path);
   static bool Rename(const std::string& from, const std::string& to);
   static bool Remove(const std::string& path);

@@ -409,7 +409,12 @@ struct PhysicsWorld::Impl {
         hi = wideHi;
       }
     }
+    // As when it joined: a block that meets only triggers gets its pairs from the moving objects.
+    const bool triggersOnly = (LayerBit(s->Layer) & PhysicsLayers::TriggersOnlyMask()) != 0;
+    Broadphase->m_deferedcollide = triggersOnly;
     Broadphase->setAabb(p, lo, hi, Dispatcher.get());
+    Broadphase->m_deferedcollide = false;
+    if (triggersOnly) Unparked.push_back(s);
   }
 
   void ProcessCollider(ColliderState* s) {

@@ -89,6 +89,16 @@ TEST_F(Files, StaleTemporariesGoButOtherFilesStay) {
   EXPECT_EQ(Names(dir), (std::set<std::string>{"Save.json", "Save.json.broken", "Save.json.tmpfile",
                                                "Settings.json.tmp.123.4"}));
   FileSystem::RemoveStaleTemporaries((dir / "missing" / "Save.json").string());  // no folder: nothing to do
+
+  // The whole folder: every file's, but only names a writer made.
+  for (const char* name : {"Save.json.tmp.1.1", "Settings.json.tmp.77.3"})
+    ASSERT_TRUE(FileSystem::WriteTextAtomic((dir / name).string(), "left by a killed writer"));
+  for (const char* name : {"notes.tmp.x.1", "notes.tmp.1.", "notes.tmp..1", ".tmp.1.1", "tmp.1.1", "notes.tmp"})
+    ASSERT_TRUE(FileSystem::WriteTextAtomic((dir / name).string(), "not ours"));
+  FileSystem::RemoveStaleTemporariesIn(dir.string());
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"Save.json", "Save.json.broken", "Save.json.tmpfile", "notes.tmp.x.1",
+                                               "notes.tmp.1.", "notes.tmp..1", ".tmp.1.1", "tmp.1.1",
+                                               "notes.tmp"}));
 }
 
 TEST_F(Files, FullDiskFailsWithTheSystemsReasonAndLeavesTheOldFile) {

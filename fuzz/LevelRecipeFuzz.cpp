@@ -6,7 +6,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    qr::EditorRecipe r = qr::EditorRecipe::FromJson(qr::JsonText::Parse(qr::fuzz::Text(data, size), "r.json"), "r.json");
+    // As EditorRecipe::Load reads a file.
+    const std::string text = qr::fuzz::Text(data, size);
+    const nlohmann::json doc = qr::JsonText::Parse(text, "r.json");
+    qr::EditorRecipe::RejectDuplicateKeys(text, "r.json");
+    qr::EditorRecipe r = qr::EditorRecipe::FromJson(doc, "r.json");
     if (r.PlatformsCount < 2 || r.PlatformsCount > 6 || r.TractorsCount < 1 || r.TractorsCount > 4 ||
         !(r.VoxelSize >= 0.5f && r.VoxelSize <= 4.0f))
       qr::fuzz::Broken("a setting out of its range was taken");

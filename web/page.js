@@ -6,8 +6,10 @@
   var message = document.getElementById('message');
   var canvas = document.getElementById('canvas');
 
-  function showMessage(text) {
+  // The game's own text (usage, errors) keeps its lines; the page's wraps.
+  function showMessage(text, keepLines) {
     loading.hidden = true;
+    message.style.whiteSpace = keepLines ? 'pre' : 'pre-wrap';
     message.textContent = text;
     message.hidden = false;
   }
@@ -15,7 +17,7 @@
   var probe = document.createElement('canvas');
   if (!window.WebAssembly || !probe.getContext('webgl2')) {
     showMessage('Quarry Rally needs WebGL 2, which this browser does not offer or has switched off.\n\n' +
-      'Try a current Chrome, Firefox, Safari or Edge, and check that hardware acceleration is on.');
+      'Try a current browser, and check that its hardware acceleration is on.');
     window.qrNoWebGL2 = true;
     return;
   }
@@ -40,7 +42,7 @@
     },
   };
   page.onFirstFrame = function () { loading.hidden = true; };
-  page.onText = function (text, isError) { if (isError || page.frames === 0) showMessage(text); };
+  page.onText = function (text, isError) { if (isError || page.frames === 0) showMessage(text, true); };
   window.addEventListener('error', function (e) {
     if (page.frames === 0) showMessage('Quarry Rally could not start: ' + (e.message || e));
   });

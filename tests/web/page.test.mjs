@@ -30,6 +30,25 @@ async function touchDrag(page, from, to, holdMs) {
   await cdp.detach();
 }
 
+// Real touch events for several fingers: each step lists where every finger down is.
+async function touchSteps(page, steps, stepMs = 30) {
+  const cdp = await page.context().newCDPSession(page);
+  let down = 0;
+  for (const fingers of steps) {
+    const touchPoints = fingers.map(([x, y], id) => ({ x, y, id: id + 1 }));
+    const type = fingers.length > down ? 'touchStart' : fingers.length === 0 ? 'touchEnd' : 'touchMove';
+    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+    down = fingers.length;
+    await page.waitForTimeout(stepMs);
+  }
+  await cdp.detach();
+}
+
+async function playerAfterLoad(page) {
+  await frames(page, 20);
+  return (await probe(page)).player;
+}
+
 const readData = (page, name) =>
   page.evaluate((n) => FS.readFile('/home/web_user/.local/share/quarry-rally/' + n, { encoding: 'utf8' }), name);
 
@@ -53,6 +72,40 @@ describe('the page on a phone', () => {
     const moved = await probe(page);
     const dz = moved.player[2] - before.player[2];
     assert.ok(dz > 1, `the tractor drove forward under the drag, moved ${dz.toFixed(2)} along z`);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test('a second finger does not take the joystick from the first', async () => {
+    const context = await browser.newContext(phone);
+    const page = await openPage(context);
+    await page.goto(site.url());
+    const start = await playerAfterLoad(page);
+    // The first finger drags up (forward) and holds; a second one lands higher up and drags
+    // down, which alone would turn the tractor round.
+    const steps = [[[206, 760]]];
+    for (let i = 1; i <= 5; i++) steps.push([[206, 760 - 20 * i]]);
+    for (let i = 0; i <= 40; i++) steps.push([[206, 660], [300, 400 + 2 * i]]);
+    steps.push([[206, 660]], []);
+    await touchSteps(page, steps, 40);
+    const end = (await probe(page)).player;
+    assert.ok(end[2] - start[2] > 1, `the tractor went forward with the first finger, moved ${(end[2] - start[2]).toFixed(2)} along z`);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test('on a desktop page the mouse drives the tractor', async () => {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    const page = await openPage(context);
+    await page.goto(site.url());
+    const start = await playerAfterLoad(page);
+    await page.mouse.move(270, 800);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) await page.mouse.move(270, 800 - 12 * i);
+    await page.waitForTimeout(1500);
+    await page.mouse.up();
+    const end = (await probe(page)).player;
+    assert.ok(end[2] - start[2] > 1, `the tractor drove forward under the mouse, moved ${(end[2] - start[2]).toFixed(2)} along z`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });
@@ -98,7 +151,7 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
-  test('rotation and resizing refit the canvas to the page and the pixel-ratio cap', async () => {
+  test('rotation and resizing refit the canvas to the page and the pixel-ratio cap; the overlay keeps clear of a notch', async () => {
     const context = await browser.newContext(phone);
     const page = await openPage(context);
     await page.goto(site.url('--max-pixel-ratio 1.5'));
@@ -111,6 +164,17 @@ describe('the page on a phone', () => {
     const sample = await page.evaluate(() => Module.qrPage.samplePixels());
     assert.deepEqual([sample.width, sample.height], [1373, 618], 'frames are drawn at the new size');
     assert.ok(sample.colours > 20);
+
+    // A notch of 40 page pixels at the top (what env(safe-area-inset-top) would give): the
+    // overlay keeps that much clear, 40 / 412 of the canvas's 1080 units across the short side.
+    await page.setViewportSize({ width: 412, height: 915 });
+    await page.evaluate(() => {
+      document.getElementById('safe-area').style.padding = '40px 0 0 0';
+      window.dispatchEvent(new Event('resize'));
+    });
+    await page.waitForFunction(() => Module.qrPage.probe().safeTop > 0, null, { timeout: 10000 });
+    const safeTop = (await probe(page)).safeTop;
+    assert.ok(Math.abs(safeTop - (40 * 1080) / 412) < 1, `the overlay keeps ${safeTop.toFixed(1)} canvas units clear at the top`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });
@@ -126,6 +190,7 @@ describe('the page on a phone', () => {
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
     const clock = async () => (await probe(page)).time;
+    const clockAndWall = () => page.evaluate(() => [Module.qrPage.probe().time, performance.now() / 1000]);
     await setHidden(true);
     await page.waitForTimeout(500);
     const hiddenAt = await clock();
@@ -133,10 +198,12 @@ describe('the page on a phone', () => {
     assert.ok((await clock()) - hiddenAt < 0.05, 'the game clock stands while the page is hidden');
     await setHidden(false);
     await page.keyboard.press('Escape');  // out of the pause the hiding brought
-    const back = await clock();
+    const [back, backWall] = await clockAndWall();
     await page.waitForTimeout(1000);
-    const ran = (await clock()) - back;
-    assert.ok(ran > 0.3 && ran < 1.5, `after coming back the clock runs at real time, ran ${ran.toFixed(2)} s in 1 s`);
+    const [now, nowWall] = await clockAndWall();
+    const ran = now - back, wall = nowWall - backWall;
+    // Running again, and never ahead of real time (the hidden seconds are not made up for).
+    assert.ok(ran > 0 && ran <= wall + 0.05, `after coming back the clock ran ${ran.toFixed(2)} s in ${wall.toFixed(2)} s`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, only those missing.
-# Runs as root (or through sudo when it is there).
+# Runs as root (or through sudo when it is there). With --web, also those of the web build and
+# its browser tests (scripts/install-web-deps.sh).
 set -euo pipefail
+if [ "${1:-}" = "--web" ]; then
+  "$(dirname "$0")/install-web-deps.sh"
+fi
 
 packages=(
   build-essential cmake ninja-build pkg-config git

@@ -3,7 +3,7 @@
 # native tests, the web version's browser tests, then every fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --web
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_WERROR=ON
 cmake --build build/test -j "$jobs"

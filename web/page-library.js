@@ -15,6 +15,11 @@ mergeInto(LibraryManager.library, {
   qr_page_frame: function (milliseconds, loadedScene) {
     Module.qrPage.frame(milliseconds, loadedScene);
   },
+  // Four floats at out: the page's safe-area insets (left, top, right, bottom) in page pixels.
+  qr_page_safe_area: function (out) {
+    var insets = Module.qrPage.insets;
+    for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = insets[i];
+  },
   qr_page_finished: function (exitCode) {
     Module.qrPage.finished(exitCode);
   },

@@ -53,6 +53,21 @@
     var result = { width: w, height: h, colours: colours.size };
     page.pendingSamples.splice(0).forEach(function (done) { done(result); });
   }
+  // What notches, rounded corners and system bars cover, in page pixels from each edge
+  // (left, top, right, bottom), measured again on every resize and rotation.
+  page.insets = [0, 0, 0, 0];
+  function measureInsets() {
+    var probe = document.getElementById('safe-area');
+    if (!probe) return;
+    var style = getComputedStyle(probe);
+    page.insets = ['paddingLeft', 'paddingTop', 'paddingRight', 'paddingBottom'].map(function (side) {
+      return parseFloat(style[side]) || 0;
+    });
+  }
+  window.addEventListener('resize', measureInsets);
+  window.addEventListener('orientationchange', measureInsets);
+  measureInsets();
+
   page.probe = function () {
     return JSON.parse(UTF8ToString(Module.ccall('qr_page_probe', 'number', [], [])));
   };

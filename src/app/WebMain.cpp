@@ -1,6 +1,7 @@
 // The game in a browser: the page's address gives the options (?args=), the browser's
 // animation frame drives the frames, the page shows what would go to a terminal.
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <exception>
 #include <set>
@@ -17,6 +18,7 @@
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/core/Time.hpp"
+#include "platform/ui/Canvas.hpp"
 #include "progression/LevelManager.hpp"
 #include "tractors/TractorPlayer.hpp"
 
@@ -25,6 +27,7 @@ extern "C" {
 void qr_page_show_text(const char* text, int isError);
 void qr_page_frame(double milliseconds, int loadedScene);
 void qr_page_finished(int exitCode);
+void qr_page_safe_area(float* leftTopRightBottom);
 }
 
 namespace {
@@ -97,10 +100,26 @@ void RemoteScenes::Missing(const char* file) {
   Fail(std::string("quarry-rally: cannot fetch the level ") + file + "; reload the page to try again", 1);
 }
 
+// The overlay keeps clear of the page's safe-area insets (notches, rounded corners), given in
+// page pixels and wanted in canvas pixels; --safe-area on the address wins over them.
+bool g_pageInsets = true;
+void FollowPageInsets() {
+  if (!g_pageInsets) return;
+  float insets[4] = {0, 0, 0, 0};
+  qr_page_safe_area(insets);
+  int width = 0, height = 0;
+  double cssWidth = 0.0, cssHeight = 0.0;
+  emscripten_get_canvas_element_size("#canvas", &width, &height);
+  emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+  const float ratio = cssWidth > 0.0 ? static_cast<float>(width / cssWidth) : 1.0f;
+  qr::Canvas::SetSafeArea(insets[0] * ratio, insets[1] * ratio, insets[2] * ratio, insets[3] * ratio);
+}
+
 void Step(void* arg) {
   auto* session = static_cast<qr::GameSession*>(arg);
   try {
     if (!g_scenes.ReadyForFrame()) return;
+    FollowPageInsets();
     const bool loading = qr::SceneManager::LoadPending();
     const double start = emscripten_get_now();
     const bool more = session->Step();
@@ -134,6 +153,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qr_page_probe() {
   }
   probe["tutorial"] = tutorial && tutorial->Object()->ActiveInHierarchy();
   probe["time"] = qr::Time::Now();
+  glm::vec2 safeMin, safeMax;
+  qr::Canvas::SafeRect(safeMin, safeMax);
+  const glm::vec2 canvas = qr::Canvas::ScreenCanvasSize();
+  probe["safeTop"] = canvas.y - safeMax.y;  // canvas units the overlay keeps clear at the top
   text = probe.dump();
   return text.c_str();
 }
@@ -150,6 +173,8 @@ int main(int argc, char** argv) {
     qr_page_finished(0);
     return 0;
   }
+  const float* given = parsed.Options.SafeArea;
+  g_pageInsets = given[0] == 0.0f && given[1] == 0.0f && given[2] == 0.0f && given[3] == 0.0f;
   // Lives as long as the page: the browser calls Step after main has returned.
   auto* session = new qr::GameSession(parsed.Options);
   try {

@@ -46,6 +46,17 @@ TEST(CommandLine, AutoplayIsAFlagThatIsOffByDefaultAndTakesNoValue) {
   EXPECT_NE(GameUsage().find("--idle-player"), std::string::npos);
 }
 
+TEST(CommandLine, MaxPixelRatioTakesANumberInRangeAndIsAbsentByDefault) {
+  EXPECT_EQ(ParseGameOptions({}).Options.MaxPixelRatio, std::nullopt);
+  EXPECT_EQ(ParseGameOptions({"--max-pixel-ratio", "1.5"}).Options.MaxPixelRatio, 1.5f);
+  EXPECT_EQ(ParseGameOptions({"--max-pixel-ratio", "0.25"}).Options.MaxPixelRatio, 0.25f);
+  const std::vector<std::string> bad[] = {
+      {"--max-pixel-ratio"}, {"--max-pixel-ratio", "0"}, {"--max-pixel-ratio", "0.2"}, {"--max-pixel-ratio", "9"},
+      {"--max-pixel-ratio", "nan"}, {"--max-pixel-ratio", "2x"},
+  };
+  for (const auto& args : bad) EXPECT_NE(ParseGameOptions(args).Error, "") << args.back();
+}
+
 TEST(CommandLine, UsageNamesTheLevelMode) { EXPECT_NE(GameUsage().find("--level-mode N"), std::string::npos); }
 
 }  // namespace

@@ -1,73 +1,37 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <glm/glm.hpp>
 
-#include "app/GameRunner.hpp"
+#include "InProcessGame.hpp"
 #include "collectors/Bridge.hpp"
 #include "collectors/BridgeMaster.hpp"
-#include "construction/LevelConstructor.hpp"
 #include "construction/Platform.hpp"
-#include "platform/analytics/Analytics.hpp"
-#include "platform/analytics/NdjsonFileSink.hpp"
-#include "platform/core/Application.hpp"
 #include "platform/core/Engine.hpp"
-#include "platform/core/FileSystem.hpp"
-#include "platform/core/Random.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneManager.hpp"
-#include "platform/core/Templates.hpp"
-#include "platform/core/Time.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/input/Joystick.hpp"
-#include "platform/render/RenderSystem.hpp"
 #include "platform/render/Screen.hpp"
-#include "platform/ui/UiSystem.hpp"
-#include "progression/LevelManager.hpp"
 #include "progression/LevelMaster.hpp"
-#include "stone/PlatformCourse.hpp"
 #include "tractors/TractorMover.hpp"
 #include "tractors/TractorPlayer.hpp"
 
 namespace qr::test {
 
-// The whole game on the shipped levels, headless, as the game program runs it: the build
-// list the build generated, a fresh data folder, touches queued as a finger would make them.
-class LevelPlay : public ::testing::Test {
+// The shipped levels played as a player would: the player's tractor driven through its
+// joystick by a finger, touches queued as the platform queues them.
+class LevelPlay : public InProcessGame {
  protected:
-  static constexpr float Step = 1.0f / 60.0f;
+  static constexpr float Step = FrameTime;
   static constexpr int Finger = 5;
 
   void SetUp() override {
-    Input::Install();
-    RenderSystem::Install();
-    UiSystem::Install();
-    Application::SetContentDir(QR_CONTENT_DIR);
-    RegisterAllComponents();
-    _dir = std::filesystem::temp_directory_path() /
-           ("qr-play-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(_dir);
-    FileSystem::CreateDirectories(_dir.string());
-    FileSystem::SetPersistentDataPath(_dir.string());
-    Analytics::Create(std::make_unique<NdjsonFileSink>((_dir / NdjsonFileSink::DefaultFileName).string()));
+    InProcessGame::SetUp();
     SceneManager::LoadBuildList(QR_BUILD_LIST);
-  }
-  void TearDown() override {
-    LevelManager::LaunchModeOverride.reset();
-    UiSystem::Uninstall();
-    RenderSystem::Uninstall();
-    Input::Uninstall();
-    Input::Reset();
-    Engine::Shutdown();
-    Analytics::Destroy();
-    Templates::Clear();
-    PlatformCourse::SetCurrent(nullptr);
-    std::filesystem::remove_all(_dir);
   }
 
   // Number of levels the build ships (scene 0 is the boot scene).
@@ -75,9 +39,8 @@ class LevelPlay : public ::testing::Test {
 
   // Starts level `number` as a test launch (nothing saved), with the shared generator seeded.
   void StartLevel(int number, int seed) {
-    Random::InitState(seed);
-    LevelManager::LaunchModeOverride = number;
-    SceneManager::LoadSceneNow(0);
+    Launch(number, seed);
+    _down = false;
     Frame();
     ASSERT_NE(LevelMaster::Instance(), nullptr) << "level " << number << " did not load";
     Player = Scene::FindObjectOfType<TractorPlayer>();
@@ -144,7 +107,6 @@ class LevelPlay : public ::testing::Test {
   TractorMover* Mover = nullptr;
 
  private:
-  std::filesystem::path _dir;
   bool _down = false;
 };
 

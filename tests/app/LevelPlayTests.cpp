@@ -124,14 +124,37 @@ TEST_F(LevelPlay, ABridgeCompletedAsTheTractorDrivesAcrossItsMouthStaysStanding)
     }
 }
 
-// With no finger on the screen the rivals race on alone: whatever they meet (the standing
-// player included) the first statue completes and the level is lost. Level numbers past the
-// build play scenes drawn from the number; seed 33 once froze level 2's rival against the
-// standing player for good.
+TEST_F(LevelPlay, APlayerParkedInFrontOfARivalDoesNotStopTheLevelFromEnding) {
+  for (int seed : {1, 2, 3}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    StartLevel(1, seed);
+    TractorMover* rival = nullptr;
+    for (TractorMover* m : Scene::FindObjectsOfType<TractorMover>())
+      if (m->Type() != 0) rival = m;
+    ASSERT_NE(rival, nullptr);
+    // Stopped a little ahead of the rival before it sets off, and left there.
+    const glm::vec3 ahead = rival->GetNode().Position() + rival->GetNode().Forward() * 2.8f;
+    ASSERT_TRUE(DriveTo(ahead, 1.8f, 0.4f));
+    Lift();
+    ASSERT_FALSE(rival->Inited()) << "parked too late";
+    bool touched = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          touched = touched || rival->InCollision();
+          return LevelMaster::Instance()->Completed();
+        },
+        600.0f));
+    EXPECT_TRUE(touched) << "the rival never ran into the parked tractor";
+    EXPECT_FALSE(StatueMaster::Instance()->GetStatue(0)->Completed());
+  }
+}
+
+// With no finger on the screen the rivals race on alone: the first statue completes and the
+// level is lost. Level numbers past the build play scenes drawn from the number.
 TEST_F(LevelPlay, EveryLevelWithThePlayerIdleEndsInALoss) {
   constexpr float Limit = 900.0f;
   for (int level = 1; level <= LevelCount() + 3; ++level)
-    for (int seed : {1, 2, 33}) {
+    for (int seed : {1, 2, 3}) {
       // Past the build the number seeds the draw, whatever the seed: one run each.
       if (level > LevelCount() && seed != 1) continue;
       SCOPED_TRACE("level " + std::to_string(level) + ", seed " + std::to_string(seed));

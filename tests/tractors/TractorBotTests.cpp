@@ -140,6 +140,30 @@ const std::vector<Situation> Situations = {
        return std::optional(ahead->GetNode().Position());
      },
      Goal::Mining},
+    {"a chunk inside its turning circle loses to one further ahead",
+     [](BotTest& t) {
+       t.Me.Mover->SetPlatform(t.First);
+       Chunk* ahead = t.OwnChunks(t.First)[0];
+       ahead->Show();
+       t.Me.Root->GetNode().SetPosition(ahead->GetNode().Position() - glm::vec3(0.0f, 0.0f, 5.0f));
+       // Much nearer, but only ever circled at full speed.
+       BotTest::AddChunk(t.First, 0, t.At() + glm::vec3(1.0f, 0.0f, 0.2f))->Show();
+       return std::optional(ahead->GetNode().Position());
+     },
+     Goal::Mining},
+    {"told it is on the next platform while still on the bridge it keeps to the bridge",
+     [](BotTest& t) {
+       t.Me.Mover->SetPlatform(t.First);
+       t.Crossing->Complete();
+       BotTest::Decide();
+       // The nose touches the next platform a body's length before the tractor is off.
+       const glm::vec3 to = t.Crossing->CrossingBridgeEndPointPos();
+       t.Me.Root->GetNode().SetPosition(to + glm::vec3(0.5f, 0.0f, -2.0f));
+       t.Me.Mover->SetPlatform(t.Last);
+       t.ShowAll(t.Last);
+       return std::optional(to);
+     },
+     Goal::Crossing},
     {"a load short of the bridge's need keeps it mining",
      [](BotTest& t) {
        t.Me.Mover->SetPlatform(t.First);

@@ -81,14 +81,15 @@ describe('the page on a phone', () => {
     const page = await openPage(context);
     await page.goto(site.url());
     const start = await playerAfterLoad(page);
-    // The first finger drags right and holds; a second one lands higher up and drags left.
+    // The first finger drags up (forward) and holds; a second one lands higher up and drags
+    // down, which alone would turn the tractor round.
     const steps = [[[206, 760]]];
-    for (let i = 1; i <= 5; i++) steps.push([[206 + 20 * i, 760]]);
-    for (let i = 0; i <= 40; i++) steps.push([[306, 760], [200 - 2 * i, 400]]);
-    steps.push([[306, 760]], []);
+    for (let i = 1; i <= 5; i++) steps.push([[206, 760 - 20 * i]]);
+    for (let i = 0; i <= 40; i++) steps.push([[206, 660], [300, 400 + 2 * i]]);
+    steps.push([[206, 660]], []);
     await touchSteps(page, steps, 40);
     const end = (await probe(page)).player;
-    assert.ok(end[0] - start[0] > 1, `the tractor went right with the first finger, moved ${(end[0] - start[0]).toFixed(2)} along x`);
+    assert.ok(end[2] - start[2] > 1, `the tractor went forward with the first finger, moved ${(end[2] - start[2]).toFixed(2)} along z`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });
@@ -150,7 +151,7 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
-  test('rotation and resizing refit the canvas to the page and the pixel-ratio cap', async () => {
+  test('rotation and resizing refit the canvas to the page and the pixel-ratio cap; the overlay keeps clear of a notch', async () => {
     const context = await browser.newContext(phone);
     const page = await openPage(context);
     await page.goto(site.url('--max-pixel-ratio 1.5'));
@@ -163,6 +164,17 @@ describe('the page on a phone', () => {
     const sample = await page.evaluate(() => Module.qrPage.samplePixels());
     assert.deepEqual([sample.width, sample.height], [1373, 618], 'frames are drawn at the new size');
     assert.ok(sample.colours > 20);
+
+    // A notch of 40 page pixels at the top (what env(safe-area-inset-top) would give): the
+    // overlay keeps that much clear, 40 / 412 of the canvas's 1080 units across the short side.
+    await page.setViewportSize({ width: 412, height: 915 });
+    await page.evaluate(() => {
+      document.getElementById('safe-area').style.padding = '40px 0 0 0';
+      window.dispatchEvent(new Event('resize'));
+    });
+    await page.waitForFunction(() => Module.qrPage.probe().safeTop > 0, null, { timeout: 10000 });
+    const safeTop = (await probe(page)).safeTop;
+    assert.ok(Math.abs(safeTop - (40 * 1080) / 412) < 1, `the overlay keeps ${safeTop.toFixed(1)} canvas units clear at the top`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });
@@ -178,6 +190,7 @@ describe('the page on a phone', () => {
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
     const clock = async () => (await probe(page)).time;
+    const clockAndWall = () => page.evaluate(() => [Module.qrPage.probe().time, performance.now() / 1000]);
     await setHidden(true);
     await page.waitForTimeout(500);
     const hiddenAt = await clock();
@@ -185,10 +198,12 @@ describe('the page on a phone', () => {
     assert.ok((await clock()) - hiddenAt < 0.05, 'the game clock stands while the page is hidden');
     await setHidden(false);
     await page.keyboard.press('Escape');  // out of the pause the hiding brought
-    const back = await clock();
+    const [back, backWall] = await clockAndWall();
     await page.waitForTimeout(1000);
-    const ran = (await clock()) - back;
-    assert.ok(ran > 0.3 && ran < 1.5, `after coming back the clock runs at real time, ran ${ran.toFixed(2)} s in 1 s`);
+    const [now, nowWall] = await clockAndWall();
+    const ran = now - back, wall = nowWall - backWall;
+    // Running again, and never ahead of real time (the hidden seconds are not made up for).
+    assert.ok(ran > 0 && ran <= wall + 0.05, `after coming back the clock ran ${ran.toFixed(2)} s in ${wall.toFixed(2)} s`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });

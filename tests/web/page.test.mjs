@@ -208,6 +208,23 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
+  test('without the browser\'s lock API (plain http from another device) a lease keeps one owner', async () => {
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => Object.defineProperty(navigator, 'locks', { value: undefined }));
+    const first = await openPage(context);
+    await first.goto(site.url());
+    await frames(first, 5);
+    const second = await openPage(context);
+    await second.goto(site.url());
+    await logHas(second, 'plays without saving');
+    assert.equal(await first.evaluate(() => Module.qrPage.readOnly), false);
+    assert.equal(await second.evaluate(() => Module.qrPage.readOnly), true);
+    assert.equal(await first.evaluate(() => Module.qrPage.log.some((l) => l.includes('plays without saving'))), false);
+    assert.deepEqual(first.problems, []);
+    assert.deepEqual(second.problems, []);
+    await context.close();
+  });
+
   test('an unknown option shows the usage on the page', async () => {
     const context = await browser.newContext(phone);
     const page = await openPage(context);

@@ -235,10 +235,12 @@ void Scene::FlushDestroyed() {
 }
 
 void Scene::Clear(bool keepPersistent) {
+  _clearing = true;
   std::vector<SceneObject*> roots = _roots;
   for (SceneObject* r : roots)
     if (!(keepPersistent && r->_persistent)) Destroy(r);
   FlushDestroyed();
+  _clearing = false;
 }
 
 }  // namespace qr

@@ -59,6 +59,8 @@ class Scene {
   static void FlushDestroyed();
   // Destroys every object that is not persistent (a scene load), or every object at all.
   static void Clear(bool keepPersistent);
+  // True while Clear takes the scene down (systems may then let go of everything at once).
+  static bool Clearing() { return _clearing; }
 
   // Lifecycle bookkeeping used by SceneObject and Component.
   static void OnComponentActivated(Component* c);
@@ -82,6 +84,7 @@ class Scene {
   static inline std::vector<std::unique_ptr<Component>> _destroyedComponents;
   static inline std::vector<SceneObject*> _compactObjects;
   static inline std::size_t _objectCount = 0;
+  static inline bool _clearing = false;
 };
 
 }  // namespace qr

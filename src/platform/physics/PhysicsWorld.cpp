@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Engine.hpp"
+#include "platform/core/Scene.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/core/Time.hpp"
 #include "platform/physics/BodyState.hpp"
@@ -134,6 +135,7 @@ struct PhysicsWorld::Impl {
   std::vector<BodyState*> PendingBodies;
   std::vector<BodyState*> Bodies;  // registered, in registration order
   std::vector<ColliderState*> Graveyard;
+  std::vector<ColliderState*> Leaving;  // forgotten since the last step, still in the world
   // States live in blocks, so that a field's blocks, made one after another, sit side by side.
   std::vector<std::unique_ptr<ColliderState[]>> StateBlocks;
   std::vector<ColliderState*> FreeStates;
@@ -686,9 +688,62 @@ struct PhysicsWorld::Impl {
     });
   }
 
+  // Colliders of a scene that went since the last step leave the world here. When they are all
+  // the world holds, the broadphase is emptied whole instead of taking tens of thousands of
+  // entries out of Bullet's tree one by one.
+  void LetGo() {
+    if (Leaving.empty()) return;
+    std::size_t objects = 0;
+    for (ColliderState* s : Leaving)
+      if (s->Object && !s->Body) ++objects;
+    const bool bodies = std::any_of(Bodies.begin(), Bodies.end(), [](const BodyState* b) { return b->InWorld; });
+    if (bodies || objects == 0 || objects != static_cast<std::size_t>(World->getNumCollisionObjects())) {
+      for (ColliderState* s : Leaving) RemoveFully(s);
+    } else {
+      struct All : btOverlapCallback {
+        bool processOverlap(btBroadphasePair&) override { return true; }
+      } all;
+      World->getPairCache()->processAllOverlappingPairs(&all, Dispatcher.get());
+      World->getCollisionObjectArray().clear();
+      for (int stage = 0; stage <= btDbvtBroadphase::STAGECOUNT; ++stage) {
+        for (btDbvtProxy* p = Broadphase->m_stageRoots[stage]; p;) {
+          btDbvtProxy* next = p->links[1];
+          btAlignedFree(p);
+          p = next;
+        }
+        Broadphase->m_stageRoots[stage] = nullptr;
+      }
+      for (ColliderState* s : Leaving) {
+        if (s->Object) {
+          s->Object->setBroadphaseHandle(nullptr);
+          delete s->Object;
+        }
+        s->Object = nullptr;
+        s->Proxy = nullptr;
+        s->InWorld = false;
+        s->Parked = false;
+      }
+      // Emptied as taking the entries out one by one would leave the trees (their walk state
+      // kept), so that the next level meets the same broadphase.
+      for (btDbvt& set : Broadphase->m_sets) {
+        const int lookahead = set.m_lkhd;
+        const unsigned path = set.m_opath;
+        set.clear();
+        set.m_lkhd = lookahead;
+        set.m_opath = path;
+      }
+      Broadphase->m_needcleanup = true;
+      Unparked.clear();
+      MoversDirty = true;
+    }
+    Graveyard.insert(Graveyard.end(), Leaving.begin(), Leaving.end());
+    Leaving.clear();
+  }
+
   void Sync() {
     if (InSync) return;
     InSync = true;
+    LetGo();
     RenewIfEmpty();
     if (LayerRevision != PhysicsLayers::Revision()) RefreshFilters();
 
@@ -805,6 +860,12 @@ void PhysicsWorld::Forget(Collider& c) {
   s->Owner = nullptr;
   s->Registered = false;
   ++s->Serial;
+  // A scene going takes its colliders out together at the next step; one collider going in
+  // play leaves at once, so that the pairs change in the order they always have.
+  if (Scene::Clearing()) {
+    _impl->Leaving.push_back(s);
+    return;
+  }
   _impl->RemoveFully(s);
   _impl->Graveyard.push_back(s);
 }

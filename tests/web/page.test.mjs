@@ -254,4 +254,19 @@ describe('the page on a phone', () => {
     assert.deepEqual(page.problems, []);
     await context.close();
   });
+
+  test('a WebGL 2 context refused to the game itself is said on the page too', async () => {
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => {
+      const original = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return this.id === 'canvas' ? null : original.call(this, type, ...rest);
+      };
+    });
+    const page = await openPage(context);
+    await page.goto(site.url());
+    await page.waitForSelector('#message:not([hidden])', { timeout: 30000 });
+    assert.match(await page.textContent('#message'), /refused a WebGL 2 drawing context/);
+    await context.close();
+  });
 });

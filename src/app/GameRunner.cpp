@@ -151,6 +151,8 @@ void GameSession::Start() {
   FeedbackListener::Install();
 }
 
+bool GameSession::Windowed() const { return _loop && _loop->IsWindowed(); }
+
 bool GameSession::Done() {
   const GameOptions& options = _options;
   if (_loop->QuitRequested()) return true;

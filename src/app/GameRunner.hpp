@@ -24,6 +24,8 @@ class GameSession {
   bool Step();
   // Ends the run (screenshot still owed, engine shut down); returns the process exit code.
   int Finish();
+  // True once started when frames go to a window (a browser's canvas).
+  bool Windowed() const;
 
  private:
   bool Done();

@@ -180,6 +180,10 @@ int main(int argc, char** argv) {
   try {
     if (parsed.Options.BuildList.empty()) g_scenes.Register();
     session->Start();
+    if (!session->Windowed()) {
+      Fail("quarry-rally: the browser refused a WebGL 2 drawing context (see the log above)", 1);
+      return 1;
+    }
   } catch (const std::exception& e) {
     Fail(std::string("quarry-rally: ") + e.what(), 1);
     return 1;

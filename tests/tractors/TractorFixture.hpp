@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "collectors/Bridge.hpp"
 #include "collectors/ChunksCollector.hpp"
 #include "collectors/Statue.hpp"
@@ -132,7 +134,8 @@ class TractorTest : public ::testing::Test {
     Physics::SetGravity({0.0f, -9.81f, 0.0f});
     Random::InitState(77);
     _dir = std::filesystem::temp_directory_path() /
-           ("qr_tractors_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("qr_tractors_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
     std::filesystem::create_directories(_dir);
     FileSystem::SetPersistentDataPath(_dir.string());
     Log::Capture(&LogLines);

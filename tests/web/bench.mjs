@@ -32,23 +32,45 @@ const args = '--autoplay --level-mode 5 --seed 1' + (ratio ? ` --max-pixel-ratio
 await page.goto(site.url(args));
 await frames(page, 1);
 const start = await page.evaluate(() => ({ firstFrame: Module.qrPage.firstFrameAt }));
-await page.waitForFunction(() => Module.qrPage.loads.length > 0, null, { timeout: 30000 });
-await page.waitForTimeout(1000);
-const begin = await page.evaluate(() => ({ frames: Module.qrPage.frames, at: performance.now(), steps: Module.qrPage.frameMs.length }));
-await page.waitForTimeout(seconds * 1000);
-const end = await page.evaluate(() => ({
-  frames: Module.qrPage.frames, at: performance.now(), loads: Module.qrPage.loads, frameMs: Module.qrPage.frameMs,
-  canvas: [canvas.width, canvas.height], probe: Module.qrPage.probe(),
+const loads = [];
+
+// Frames are counted only while level 5 is on screen (its scene, after its load); when the bot
+// has finished it, the page is opened again on level 5 until 20 s are counted.
+let counted = 0, seconds20 = 0, steps = [], canvasSize, level;
+const sample = () => page.evaluate(() => ({
+  frames: Module.qrPage.frames, at: performance.now() / 1000, scene: Module.qrPage.probe().scene,
+  loads: Module.qrPage.loads, frameMs: Module.qrPage.frameMs.length, canvas: [canvas.width, canvas.height],
+  level: Module.qrPage.probe().level,
 }));
-const fps = ((end.frames - begin.frames) * 1000) / (end.at - begin.at);
-const steps = end.frameMs.slice(-(end.frames - begin.frames)).sort((a, b) => a - b);
+while (seconds20 < seconds) {
+  await page.waitForFunction(() => Module.qrPage.loads.length > 0, null, { timeout: 30000 });
+  await page.waitForTimeout(500);
+  let before = await sample();
+  loads.push(...before.loads);
+  canvasSize = before.canvas;
+  level = before.level;
+  while (seconds20 < seconds) {
+    await page.waitForTimeout(250);
+    const now = await sample();
+    if (now.scene !== 5 || now.loads.length !== before.loads.length) break;
+    counted += now.frames - before.frames;
+    seconds20 += now.at - before.at;
+    const ms = await page.evaluate((k) => Module.qrPage.frameMs.slice(-k), now.frames - before.frames);
+    steps.push(...ms);
+    before = now;
+  }
+  if (seconds20 < seconds) await page.goto(site.url(args));
+}
+const fps = counted / seconds20;
+steps.sort((x, y) => x - y);
 const median = steps[Math.floor(steps.length / 2)];
+const end = { canvas: canvasSize, loads, probe: { level } };
 
 console.log(`canvas ${end.canvas[0]} x ${end.canvas[1]} (max pixel ratio ${ratio || 'default'}), level ${end.probe.level}`);
-console.log(`frame rate over ${seconds} s of level 5 by the bot: ${fps.toFixed(1)} fps`);
+console.log(`frame rate over ${seconds20.toFixed(1)} s of level 5 by the bot: ${fps.toFixed(1)} fps`);
 console.log(`game step (update and draw calls) per frame, median: ${median.toFixed(2)} ms`);
 console.log(`start to first frame: ${Math.round(start.firstFrame)} ms`);
-for (const l of end.loads) console.log(`level load (scene ${l.scene}): ${Math.round(l.ms)} ms`);
+for (const l of end.loads) if (l.scene === 5) console.log(`level 5 load: ${Math.round(l.ms)} ms`);
 let total = 0;
 for (const [path, bytes] of [...sent].sort()) {
   total += bytes;

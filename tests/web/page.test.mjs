@@ -208,6 +208,23 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
+  test('without the browser\'s lock API (plain http from another device) a lease keeps one owner', async () => {
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => Object.defineProperty(navigator, 'locks', { value: undefined }));
+    const first = await openPage(context);
+    await first.goto(site.url());
+    await frames(first, 5);
+    const second = await openPage(context);
+    await second.goto(site.url());
+    await logHas(second, 'plays without saving');
+    assert.equal(await first.evaluate(() => Module.qrPage.readOnly), false);
+    assert.equal(await second.evaluate(() => Module.qrPage.readOnly), true);
+    assert.equal(await first.evaluate(() => Module.qrPage.log.some((l) => l.includes('plays without saving'))), false);
+    assert.deepEqual(first.problems, []);
+    assert.deepEqual(second.problems, []);
+    await context.close();
+  });
+
   test('an unknown option shows the usage on the page', async () => {
     const context = await browser.newContext(phone);
     const page = await openPage(context);
@@ -235,6 +252,21 @@ describe('the page on a phone', () => {
     assert.equal(await page.evaluate(() => document.querySelector('script[src="quarry-rally.js"]')), null,
       'the game files are not fetched');
     assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test('a WebGL 2 context refused to the game itself is said on the page too', async () => {
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => {
+      const original = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return this.id === 'canvas' ? null : original.call(this, type, ...rest);
+      };
+    });
+    const page = await openPage(context);
+    await page.goto(site.url());
+    await page.waitForSelector('#message:not([hidden])', { timeout: 30000 });
+    assert.match(await page.textContent('#message'), /refused a WebGL 2 drawing context/);
     await context.close();
   });
 });

@@ -203,7 +203,13 @@ Gpu g_gpu;
 struct GroupGpu {
   GLuint Vbo = 0;
   std::uint64_t Version = ~0ull;
+  std::int64_t LastDrawn = 0;  // drawn frame that last bound it
 };
+// The GL keeps its own copy of every merged mesh it holds; a group out of view this many
+// drawn frames gives its buffer back and uploads again when seen (a course is driven
+// one way, so most never are).
+constexpr std::int64_t kGroupBufferIdleFrames = 120;
+std::int64_t g_drawFrame = 0;
 std::unordered_map<const RenderGroup*, GroupGpu> g_groupGpu;
 std::vector<GLuint> g_deadBuffers;  // of groups gone while no context was current
 static_assert(sizeof(RenderGroup::Vertex) == 20, "merged vertex layout");
@@ -218,6 +224,7 @@ void ForgetGroupGpu(const RenderGroup* g) {
 // Binds a group's merged mesh; the per-instance inputs become constants (identity placement).
 void BindGroup(const RenderGroup& g) {
   GroupGpu& gpu = g_groupGpu[&g];
+  gpu.LastDrawn = g_drawFrame;
   if (!gpu.Vbo) glGenBuffers(1, &gpu.Vbo);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.Vbo);
   if (gpu.Version != g.Version()) {
@@ -718,6 +725,14 @@ void RenderSystem::Draw(int width, int height) {
       else if (auto* s = dynamic_cast<Sprite*>(r)) AddSprite(*s, frustum);
     }
     const std::int64_t frame = ++_drawCount;
+    g_drawFrame = frame;
+    if (frame % kGroupBufferIdleFrames == 0) {
+      for (auto it = g_groupGpu.begin(); it != g_groupGpu.end();) {
+        if (frame - it->second.LastDrawn < kGroupBufferIdleFrames) { ++it; continue; }
+        if (it->second.Vbo) g_deadBuffers.push_back(it->second.Vbo);
+        it = g_groupGpu.erase(it);
+      }
+    }
     static std::vector<std::pair<float, RenderGroup*>> visible;
     visible.clear();
     for (std::size_t gi = 0; gi < g_groups.size(); ++gi) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <random>
 
+#include <unistd.h>
+
 #include "platform/analytics/Analytics.hpp"
 #include "platform/analytics/NdjsonFileSink.hpp"
 #include "platform/core/Engine.hpp"
@@ -250,7 +252,8 @@ class NdjsonFileSinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     _dir = std::filesystem::temp_directory_path() /
-           ("qr-analytics-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("qr-analytics-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
     std::filesystem::remove_all(_dir);
   }
   void TearDown() override {

@@ -142,6 +142,22 @@ TEST_F(MergedGroupTest, ColourChangedThroughTheOwnCopyShowsAtTheNextFrame) {
   EXPECT_TRUE(IsRed(At(px, {-1.5f, 0.5f, 1})));
 }
 
+// A group long out of view gives its GL buffer back; seen again, it must upload anew.
+TEST_F(MergedGroupTest, GroupBackInViewAfterALongTimeDrawsTheSamePicture) {
+  SceneObject* g = MakeGroup();
+  for (int x = -2; x <= 2; ++x) MakeBox("c", {x, 0, 1}, red_, &g->GetNode());
+  auto before = Settle();
+  ASSERT_GT(RenderSystem::Stats().MergedTriangles, 0);
+  cam_->GetNode().LookAt({0, 6, -12});  // the group behind the camera
+  for (int i = 0; i < 400; ++i) DrawFrame();
+  EXPECT_EQ(RenderSystem::Stats().MergedTriangles, 0);
+  cam_->GetNode().LookAt({0, 0, 1});
+  auto after = DrawFrame();
+  EXPECT_GT(RenderSystem::Stats().MergedTriangles, 0);
+  EXPECT_TRUE(IsRed(At(after, {0, 0.5f, 1})));
+  EXPECT_EQ(before, after);
+}
+
 TEST_F(MergedGroupTest, MemberSwitchedOffOrDestroyedLeavesThePicture) {
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destroyed" : "switched off");

@@ -172,9 +172,12 @@ describe('the page on a phone', () => {
       document.getElementById('safe-area').style.padding = '40px 0 0 0';
       window.dispatchEvent(new Event('resize'));
     });
-    await page.waitForFunction(() => Module.qrPage.probe().safeTop > 0, null, { timeout: 10000 });
+    // The inset is measured again on the resize after the rotation back, so wait for it to settle.
+    const wanted = (40 * 1080) / 412;
+    await page.waitForFunction((w) => Math.abs(Module.qrPage.probe().safeTop - w) < 1, wanted, { timeout: 10000 })
+      .catch(() => {});
     const safeTop = (await probe(page)).safeTop;
-    assert.ok(Math.abs(safeTop - (40 * 1080) / 412) < 1, `the overlay keeps ${safeTop.toFixed(1)} canvas units clear at the top`);
+    assert.ok(Math.abs(safeTop - wanted) < 1, `the overlay keeps ${safeTop.toFixed(1)} canvas units clear at the top`);
     assert.deepEqual(page.problems, []);
     await context.close();
   });

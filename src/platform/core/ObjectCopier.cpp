@@ -211,8 +211,13 @@ std::shared_ptr<CopyPlan> ObjectCopier::Record(const SceneObject& root) {
 
 SceneObject* ObjectCopier::Make(const CopyPlan& plan, std::vector<SceneObject*>* madeOut,
                                 std::vector<Component*>* madeComponentsOut) {
-  std::vector<SceneObject*> objects;
-  std::vector<Component*> components;
+  // The caller's lists when given: a batch of copies then reuses them.
+  std::vector<SceneObject*> ownObjects;
+  std::vector<Component*> ownComponents;
+  std::vector<SceneObject*>& objects = madeOut ? *madeOut : ownObjects;
+  std::vector<Component*>& components = madeComponentsOut ? *madeComponentsOut : ownComponents;
+  objects.clear();
+  components.clear();
   objects.reserve(plan.Objects.size());
   components.reserve(plan.Components.size());
   for (const auto& e : plan.Objects) {
@@ -235,8 +240,6 @@ SceneObject* ObjectCopier::Make(const CopyPlan& plan, std::vector<SceneObject*>*
     TapeReader reader(plan, plan.Components[i].TapeBegin, objects, components);
     components[i]->Fields(reader);
   }
-  if (madeOut) *madeOut = objects;
-  if (madeComponentsOut) *madeComponentsOut = components;
   return objects.empty() ? nullptr : objects[0];
 }
 

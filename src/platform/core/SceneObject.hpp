@@ -7,6 +7,7 @@
 #include "platform/core/Component.hpp"
 #include "platform/core/ComponentRegistry.hpp"
 #include "platform/core/Node.hpp"
+#include "platform/core/ObjectPool.hpp"
 
 namespace qr {
 
@@ -18,6 +19,7 @@ class SceneObject {
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
   ~SceneObject();
+  QR_POOLED_ALLOCATION
 
   const std::string& Name() const { return _name; }
   void SetName(std::string name) { _name = std::move(name); }

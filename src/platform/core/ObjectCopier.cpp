@@ -228,6 +228,7 @@ SceneObject* ObjectCopier::Make(const CopyPlan& plan, std::vector<SceneObject*>*
     o->GetNode().SetLocal(e.Position, e.Rotation, e.Scale);
     if (e.Parent >= 0) o->GetNode().SetParent(&objects[static_cast<std::size_t>(e.Parent)]->GetNode(), false);
     if (!e.Active) o->SetActive(false);
+    o->ReserveComponents(static_cast<std::size_t>(e.ComponentCount));
     for (int i = 0; i < e.ComponentCount; ++i) {
       const auto& ce = plan.Components[static_cast<std::size_t>(e.FirstComponent + i)];
       auto c = ce.Make();

@@ -68,7 +68,7 @@ void* ObjectPool::Allocate(std::size_t size) {
 void ObjectPool::Release(void* block, std::size_t size) noexcept {
   if (!block) return;
   if (!Pooled || size > MaxBlock || size == 0) {
-    ::operator delete(block, size);
+    ::operator delete(block);
     return;
   }
   Pools& pools = State();

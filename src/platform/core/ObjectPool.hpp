@@ -26,12 +26,16 @@ class ObjectPool {
 // Class-level operators that put a class and every class derived from it in the pool. The
 // class must have a virtual destructor or no derived classes, so that delete passes the size
 // it was made with; over-aligned classes use the general heap.
-#define QR_POOLED_ALLOCATION                                                                        \
-  static void* operator new(std::size_t size) { return ::qr::ObjectPool::Allocate(size); }          \
-  static void operator delete(void* p, std::size_t size) noexcept { ::qr::ObjectPool::Release(p, size); } \
-  static void* operator new(std::size_t size, std::align_val_t a) { return ::operator new(size, a); }  \
-  static void operator delete(void* p, std::size_t size, std::align_val_t a) noexcept {               \
-    ::operator delete(p, size, a);                                                                   \
+#define QR_POOLED_ALLOCATION                                                                \
+  static void* operator new(std::size_t size) { return ::qr::ObjectPool::Allocate(size); }  \
+  static void operator delete(void* p, std::size_t size) noexcept {                          \
+    ::qr::ObjectPool::Release(p, size);                                                      \
+  }                                                                                          \
+  static void* operator new(std::size_t size, std::align_val_t a) {                          \
+    return ::operator new(size, a);                                                          \
+  }                                                                                          \
+  static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept {           \
+    ::operator delete(p, a);                                                                 \
   }
 
 }  // namespace qr

@@ -194,6 +194,7 @@ class Loader {
     auto comps = e.find("components");
     if (comps != e.end()) {
       if (!comps->is_array()) Fail(place + "/components", "expected a list");
+      o->ReserveComponents(comps->size());
       for (std::size_t i = 0; i < comps->size(); ++i) {
         const json& ce = (*comps)[i];
         std::string cp = place + "/components/" + std::to_string(i);

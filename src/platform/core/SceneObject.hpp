@@ -53,6 +53,8 @@ class SceneObject {
   }
   // Adds a made component without lifecycle (loading, copying).
   Component* AttachLoaded(std::unique_ptr<Component> c) { return Attach(std::move(c), false); }
+  // Room for count components in all, so that loading them grows the list once.
+  void ReserveComponents(std::size_t count) { _components.reserve(count); }
   // Removes and destroys one component at once.
   void RemoveComponent(Component* c);
 

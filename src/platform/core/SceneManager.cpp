@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "platform/core/FileSystem.hpp"
-#include "platform/core/Heap.hpp"
 #include "platform/core/JsonArchive.hpp"
 #include "platform/core/JsonText.hpp"
 #include "platform/core/Scene.hpp"
@@ -54,7 +53,6 @@ void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
   std::shared_ptr<const nlohmann::json> doc = SceneDocuments::Get(path);
   SceneDocuments::Check(*doc, path);
   Scene::Clear(true);
-  Heap::ReturnFreePages();
   std::vector<SceneObject*> roots = SceneFile::FromJson(*doc, path);
   _active = buildIndex;
   Time::_levelLoadTime = Time::_time;

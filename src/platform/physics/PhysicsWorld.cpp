@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Engine.hpp"
@@ -109,6 +111,26 @@ bool Overlap(btBroadphaseProxy* a, btBroadphaseProxy* b) {
   return Intersect(static_cast<btDbvtProxy*>(a)->leaf->volume, static_cast<btDbvtProxy*>(b)->leaf->volume);
 }
 
+bool Apart(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
+  for (int i = 0; i < 3; ++i)
+    if (a->m_aabbMax[i] < b->m_aabbMin[i] || b->m_aabbMax[i] < a->m_aabbMin[i]) return true;
+  return false;
+}
+
+// Two boxes whose broadphase bounds are apart (a moving object's bounds carry Bullet's contact
+// slack) with nothing in their manifold: Bullet's box test would add no point and refresh
+// nothing, so it is not run. A field's pairs are mostly such: made early, dropped late.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  if (pair.m_algorithm && Apart(pair.m_pProxy0, pair.m_pProxy1) &&
+      typeid(*pair.m_algorithm) == typeid(btBoxBoxCollisionAlgorithm)) {
+    static btManifoldArray manifolds;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    if (manifolds.size() == 1 && manifolds[0]->getNumContacts() == 0) return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 bool Near(const btTransform& a, const btTransform& b) {
   const btScalar eps = 1e-5f;
   if ((a.getOrigin() - b.getOrigin()).length2() > eps * eps) return false;
@@ -157,6 +179,7 @@ struct PhysicsWorld::Impl {
   void MakeWorld() {
     Config = std::make_unique<btDefaultCollisionConfiguration>();
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
+    Dispatcher->setNearCallback(NearCallback);
     Broadphase = std::make_unique<btDbvtBroadphase>();
     // No re-balancing of the fixed objects' tree on every step: it re-inserts 1 % of tens of
     // thousands of blocks a step, and inserting keeps the tree good enough.

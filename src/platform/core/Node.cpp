@@ -154,11 +154,14 @@ Node* Node::Find(const std::string& name) const {
 void Node::AttachChild(Node* child, int index) {
   if (index < 0 || index >= static_cast<int>(_children.size())) _children.push_back(child);
   else _children.insert(_children.begin() + index, child);
+  _object->TouchTree();
 }
 
 void Node::DetachChild(Node* child) {
   auto it = std::find(_children.begin(), _children.end(), child);
-  if (it != _children.end()) _children.erase(it);
+  if (it == _children.end()) return;
+  _children.erase(it);
+  _object->TouchTree();
 }
 
 void Node::SetParent(Node* parent, bool keepWorld) {

@@ -35,6 +35,8 @@ void Scene::AddToScene(SceneObject* object, Node* parent, bool runLifecycle) {
 void Scene::SetInScene(SceneObject* o, std::size_t& count) {
   ++count;
   o->_inScene = true;
+  for (const auto& c : o->_components)
+    if ((c->_hooks & HookIndexed) && !c->_destroyed) SceneIndex::Add(c.get());
   for (Node* child : o->GetNode().Children()) SetInScene(child->Object(), count);
 }
 
@@ -143,6 +145,7 @@ void Scene::DestroyComponent(Component* c) {
   c->_destroyed = true;
   if (c->_token) c->_token->Alive = false;
   UnregisterUpdate(c);
+  SceneIndex::Remove(c);
   if (!c->_object->_destroyed) _compactObjects.push_back(c->_object);
 }
 

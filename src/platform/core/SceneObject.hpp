@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -95,6 +96,10 @@ class SceneObject {
     return out;
   }
 
+  // Changes whenever an object or component joins, leaves or moves within the subtree (not
+  // when active flags change), so that a lookup over the subtree can keep its answer till then.
+  std::uint64_t TreeStamp() const { return _treeStamp; }
+
   bool IsDestroyed() const { return _destroyed; }
   // Kept across scene loads (roots only: a child follows its root).
   bool IsPersistent() const { return _persistent; }
@@ -112,6 +117,8 @@ class SceneObject {
   Component* Attach(std::unique_ptr<Component> c, bool runLifecycle);
   void RefreshActive(bool parentActive);
   void OnParentChanged();
+  // Gives this object and its parents a new tree stamp.
+  void TouchTree();
 
   std::string _name;
   std::string _tag = "Untagged";
@@ -122,8 +129,11 @@ class SceneObject {
   bool _destroyed = false;
   bool _persistent = false;
   bool _inScene = false;
+  std::uint64_t _treeStamp;
   Node _node{this};
   std::vector<std::unique_ptr<Component>> _components;
+
+  static inline std::uint64_t _treeClock = 0;
 };
 
 template <class T> T* Component::GetComponent() const { return _object->GetComponent<T>(); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Event.hpp"
+#include "platform/core/ObjectPool.hpp"
 
 namespace qr {
 
@@ -43,6 +44,7 @@ class Component {
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component();
+  QR_POOLED_ALLOCATION
 
   virtual const char* TypeName() const = 0;
   // Declares the stored fields by name, for scene files and copies.

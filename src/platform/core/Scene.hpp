@@ -83,6 +83,7 @@ class Scene {
 
  private:
   static void DestroyTree(SceneObject* object);
+  static void DestroyComponent(Component* c, bool objectGoes);
   static void SetInScene(SceneObject* o, std::size_t& count);
 
   static inline std::vector<SceneObject*> _roots;

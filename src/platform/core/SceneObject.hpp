@@ -8,6 +8,7 @@
 #include "platform/core/Component.hpp"
 #include "platform/core/ComponentRegistry.hpp"
 #include "platform/core/Node.hpp"
+#include "platform/core/ObjectPool.hpp"
 
 namespace qr {
 
@@ -19,6 +20,7 @@ class SceneObject {
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
   ~SceneObject();
+  QR_POOLED_ALLOCATION
 
   const std::string& Name() const { return _name; }
   void SetName(std::string name) { _name = std::move(name); }
@@ -52,6 +54,8 @@ class SceneObject {
   }
   // Adds a made component without lifecycle (loading, copying).
   Component* AttachLoaded(std::unique_ptr<Component> c) { return Attach(std::move(c), false); }
+  // Room for count components in all, so that loading them grows the list once.
+  void ReserveComponents(std::size_t count) { _components.reserve(count); }
   // Removes and destroys one component at once.
   void RemoveComponent(Component* c);
 

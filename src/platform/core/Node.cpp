@@ -37,6 +37,7 @@ void Node::ForgetMoved() {
 }
 
 void Node::MarkDirty() {
+  _worldToLocalValid = false;
   if (_watched && !_queued) {
     _queued = true;
     Queue().push_back(this);
@@ -85,7 +86,15 @@ const glm::mat4& Node::LocalToWorld() const {
   Refresh();
   return _world;
 }
-glm::mat4 Node::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+glm::mat4 Node::WorldToLocal() const {
+  const glm::mat4& world = LocalToWorld();
+  if (!_worldToLocalValid) {
+    if (!_worldToLocal) _worldToLocal = std::make_unique<glm::mat4>();
+    *_worldToLocal = glm::inverse(world);
+    _worldToLocalValid = true;
+  }
+  return *_worldToLocal;
+}
 glm::vec3 Node::Position() const { return glm::vec3(LocalToWorld()[3]); }
 glm::quat Node::Rotation() const {
   Refresh();

@@ -59,7 +59,8 @@ class SceneObject {
   // Removes and destroys one component at once.
   void RemoveComponent(Component* c);
 
-  const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+  using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+  const ComponentList& Components() const { return _components; }
   template <class T> T* GetComponent() const {
     for (std::size_t i = 0; i < _components.size(); ++i) {
       if (Passes<T>(i)) continue;
@@ -153,7 +154,7 @@ class SceneObject {
   bool _inScene = false;
   std::uint64_t _treeStamp;
   Node _node{this};
-  std::vector<std::unique_ptr<Component>> _components;
+  ComponentList _components;
   // Class numbers of the first components, kept on the object so that a typed lookup passes
   // over components of other classes without reading them: a walk over a field's chunks
   // would otherwise touch every collider and renderer on the way.

@@ -59,7 +59,8 @@ class SceneObject {
   // Removes and destroys one component at once.
   void RemoveComponent(Component* c);
 
-  const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+  using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+  const ComponentList& Components() const { return _components; }
   template <class T> T* GetComponent() const {
     for (const auto& c : _components)
       if (!c->_destroyed)
@@ -135,7 +136,7 @@ class SceneObject {
   bool _inScene = false;
   std::uint64_t _treeStamp;
   Node _node{this};
-  std::vector<std::unique_ptr<Component>> _components;
+  ComponentList _components;
 
   static inline std::uint64_t _treeClock = 0;
 };

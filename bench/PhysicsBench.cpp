@@ -3,6 +3,8 @@
 // block it enters, a downward ray per tractor every 0.5 s, 15 groups of 56 blocks switched off
 // and on every frame, and taken blocks growing back as in play: every 5 s, once more than
 // 1,000 wait, the 150 taken first come back from 2.4 below and rise over 20 to 39 steps.
+// Then whole levels as play has them: the six fields made switched off, revealed 500 blocks a
+// step while the tractors drive into them, swept for 5 s, and the scene cleared for the next.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,10 +63,11 @@ class Scoop : public Behaviour {
   QR_COMPONENT(Scoop)
  public:
   int Taken = 0;
+  bool Regrows = true;  // taken blocks wait to grow back
   void OnTriggerEnter(Collider& other) override {
     if (other.CompareTag("Chunk") && other.Enabled()) {
       other.SetEnabled(false);
-      Regrowing().Waiting.push_back(&other);
+      if (Regrows) Regrowing().Waiting.push_back(&other);
       ++Taken;
     }
   }
@@ -91,16 +94,12 @@ double Quantile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
 }
 
-World& Build() {
-  static World* w = nullptr;
-  if (w) return *w;
-  w = new World();
-  Application::SetContentDir(QR_CONTENT_DIR);
-  RegisterPhysicsComponents();
+// The six platforms and fields and the four tractors. Unless revealed, the blocks start
+// switched off (a field's blocks wait so until the field is shown) and are listed in blocks.
+void MakeScene(World* w, bool revealed, std::vector<BoxCollider*>* blocks) {
   const int chunk = Physics::NameToLayer("Chunk"), ground = Physics::NameToLayer("Ground"),
             tractor = Physics::NameToLayer("Tractor"), sensor = Physics::NameToLayer("TractorSensor");
 
-  auto t0 = Clock::now();
   for (int f = 0; f < Fields; ++f) {
     float z0 = static_cast<float>(f) * PlatformPitch;
     SceneObject* platform = Scene::CreateObject("platform" + std::to_string(f));
@@ -124,6 +123,10 @@ World& Build() {
                                                     (static_cast<float>(z) + 0.5f) * Voxel));
             auto* box = c->AddComponent<BoxCollider>();
             box->SetSize(glm::vec3(Voxel));
+            if (!revealed) {
+              box->SetEnabled(false);
+              blocks->push_back(box);
+            }
             cols.push_back(box);
           }
         if (cols.size() == GroupSize && static_cast<int>(w->Groups.size()) < SwitchedGroups && gz % 3 == 1)
@@ -150,6 +153,16 @@ World& Build() {
     sb->SetSize(glm::vec3(1.2f, 0.4f, 0.4f));
     sb->SetTrigger(true);
   }
+}
+
+World& Build() {
+  static World* w = nullptr;
+  if (w) return *w;
+  w = new World();
+  Application::SetContentDir(QR_CONTENT_DIR);
+  RegisterPhysicsComponents();
+  auto t0 = Clock::now();
+  MakeScene(w, true, nullptr);
   PhysicsWorld::Instance().Sync();
   auto t1 = Clock::now();
   Physics::Prepare();
@@ -253,6 +266,58 @@ void BM_WorstCaseFixedStep(benchmark::State& state) {
   state.counters["pairs"] = static_cast<double>(world.OverlappingPairCount());
 }
 BENCHMARK(BM_WorstCaseFixedStep)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMillisecond);
+
+constexpr int RevealPerStep = 500;  // as a field is shown in play
+constexpr int SweepSteps = 250;     // 5 s
+
+// One level per iteration: made, revealed while driven into, swept, and cleared. The times are
+// of whole fixed steps (taking in the changes, then the step); the clear is timed with the next
+// level's first step, which lets the old colliders go.
+void BM_LevelsRevealedSweptAndCleared(benchmark::State& state) {
+  Application::SetContentDir(QR_CONTENT_DIR);
+  RegisterPhysicsComponents();
+  Scene::Clear(false);
+  PhysicsWorld& world = PhysicsWorld::Instance();
+  const float dt = Time::FixedDeltaTime();
+  std::vector<double> reveal, sweep, clear;
+  int taken = 0, levels = 0;
+  std::size_t objects = 0;
+  for (auto _ : state) {
+    World w;
+    std::vector<BoxCollider*> blocks;
+    MakeScene(&w, false, &blocks);
+    for (Scoop* s : w.Scoops) s->Regrows = false;
+    auto timed = [&](std::vector<double>& into) {
+      Drive(w);
+      auto a = Clock::now();
+      world.Step(dt);
+      into.push_back(Ms(Clock::now() - a));
+      ++w.Frame;
+    };
+    for (std::size_t next = 0; next < blocks.size();) {
+      for (int k = 0; k < RevealPerStep && next < blocks.size(); ++k) blocks[next++]->SetEnabled(true);
+      timed(reveal);
+    }
+    objects = world.CollisionObjectCount();
+    for (int i = 0; i < SweepSteps; ++i) timed(sweep);
+    for (Scoop* s : w.Scoops) taken += s->Taken;
+    ++levels;
+    auto c = Clock::now();
+    Scene::Clear(false);
+    world.Step(dt);
+    clear.push_back(Ms(Clock::now() - c));
+  }
+  state.counters["reveal_step_median_ms"] = Median(reveal);
+  state.counters["reveal_step_p99_ms"] = Quantile(reveal, 0.99);
+  state.counters["reveal_step_max_ms"] = Quantile(reveal, 1.0);
+  state.counters["sweep_step_median_ms"] = Median(sweep);
+  state.counters["sweep_step_p99_ms"] = Quantile(sweep, 0.99);
+  state.counters["sweep_step_max_ms"] = Quantile(sweep, 1.0);
+  state.counters["clear_and_step_ms"] = Median(clear);
+  state.counters["blocks_taken_per_level"] = static_cast<double>(taken) / std::max(1, levels);
+  state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_LevelsRevealedSweptAndCleared)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qr

@@ -20,6 +20,8 @@ class Tractor;
 class Bridge : public ChunksCollector {
   QR_COMPONENT(Bridge)
  public:
+  // Looked up across the scene when a level starts.
+  static constexpr bool IndexedInScene = true;
   static constexpr float DefaultSagging = 0.5f;
   static constexpr float DefaultInterblockInterval = 1.0f;
   // Clip every block plays when the bridge vanishes.

@@ -17,6 +17,8 @@ class StatueModel;
 class Statue : public ChunksCollector {
   QR_COMPONENT(Statue)
  public:
+  // Looked up across the scene when a level starts.
+  static constexpr bool IndexedInScene = true;
   // Alpha of the outline tinted with the type colour.
   static constexpr float HologramAlpha = 0.3f;
 

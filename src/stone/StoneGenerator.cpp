@@ -162,7 +162,7 @@ void StoneGenerator::FindGeneratorAtChunks() {
   for (Chunk* c : AllChunks()) c->Generator = this;
 }
 
-std::vector<Chunk*> StoneGenerator::AllChunks() const { return GetComponentsInChildren<Chunk>(false); }
+std::vector<Chunk*> StoneGenerator::AllChunks() const { return _chunks.Get(*Object(), false); }
 
 void StoneGenerator::AddChunk(Chunk* chunk) { _deletedChunks.push_back(chunk); }
 

@@ -7,6 +7,7 @@
 #include "platform/core/Behaviour.hpp"
 #include "platform/core/FieldVisitor.hpp"
 #include "platform/core/Sequence.hpp"
+#include "platform/core/SubtreeCache.hpp"
 
 namespace qr {
 
@@ -78,6 +79,8 @@ class StoneGenerator : public Behaviour {
   std::vector<Chunk*> _deletedChunks;
   // [x index][z index]; only between Generate and the level being stored.
   std::vector<std::vector<ChunkGroup*>> _chunkGroups;
+  // The field is settled in play: its chunks are listed once, not walked for at each ask.
+  mutable SubtreeCache<Chunk> _chunks;
 };
 
 }  // namespace qr

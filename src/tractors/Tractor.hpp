@@ -27,6 +27,8 @@ class TractorTrigger;
 // fill the hooks.
 class Tractor : public Behaviour {
  public:
+  // Looked up across the scene (the player, the winner); player and rivals inherit it.
+  static constexpr bool IndexedInScene = true;
   static constexpr int DefaultMaxChunksCapacity = 800;
   static constexpr float DefaultDeathPosY = -0.5f;
   // Name of the scene object whose overlay text shows the carried stones.

@@ -10,6 +10,7 @@
 #include "platform/core/Random.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/render/RenderSystem.hpp"
 #include "platform/render/Screen.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/UiRect.hpp"
@@ -42,7 +43,8 @@ void TractorNickname::Init(int type) {
 }
 
 void TractorNickname::CustomUpdate() {
-  if (!_canvas || !_cam) return;
+  // The label's placement only feeds the picture; a run that is never drawn leaves it home.
+  if (!_canvas || !_cam || RenderSystem::Unseen()) return;
   _canvas->SetLocalPosition(_canvasHome);
   _canvas->SetRotation(MathUtil::FromToRotation(_canvasLookDir, _cam->Position() - _canvas->Position()));
   // A moved label faces the camera from its new place, which changes its width on screen a

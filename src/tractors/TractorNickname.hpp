@@ -18,6 +18,8 @@ class Text;
 class TractorNickname : public Component {
   QR_COMPONENT(TractorNickname)
  public:
+  // Each label checks the others' names when its tractor starts.
+  static constexpr bool IndexedInScene = true;
   static constexpr const char* PlayerName = "You";
 
   // Chooses and shows the name; remembers the main camera. A computer tractor whose drawn

@@ -7,14 +7,17 @@ namespace qr {
 namespace {
 constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int ValueOf(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// Value of each byte as a base64 digit, -1 for the bytes that are none.
+struct DigitTable {
+  signed char Value[256] = {};
+  constexpr DigitTable() {
+    for (int c = 0; c < 256; ++c) Value[c] = -1;
+    for (int d = 0; d < 64; ++d) Value[static_cast<unsigned char>(Alphabet[d])] = static_cast<signed char>(d);
+  }
+};
+constexpr DigitTable Digits;
+
+int ValueOf(char c) { return Digits.Value[static_cast<unsigned char>(c)]; }
 }  // namespace
 
 std::string Base64::Encode(const std::vector<std::uint8_t>& bytes) {
@@ -42,27 +45,25 @@ std::string Base64::Encode(const std::vector<std::uint8_t>& bytes) {
 
 std::optional<std::vector<std::uint8_t>> Base64::Decode(const std::string& text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      char c = text[i + static_cast<std::size_t>(k)];
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        v[k] = 0;
-        ++pad;
-      } else {
-        if (pad > 0) return std::nullopt;
-        v[k] = ValueOf(c);
-        if (v[k] < 0) return std::nullopt;
-      }
-    }
-    std::uint32_t w = (static_cast<std::uint32_t>(v[0]) << 18) | (static_cast<std::uint32_t>(v[1]) << 12) |
-                      (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
-    out.push_back(static_cast<std::uint8_t>(w >> 16));
-    if (pad < 2) out.push_back(static_cast<std::uint8_t>(w >> 8));
-    if (pad < 1) out.push_back(static_cast<std::uint8_t>(w));
+  if (text.empty()) return std::vector<std::uint8_t>();
+  // Padding only in the last group, and at most its last two digits.
+  std::size_t pad = 0;
+  if (text[text.size() - 1] == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 - pad);
+  const char* in = text.data();
+  std::uint8_t* to = out.data();
+  const std::size_t groups = text.size() / 4;
+  for (std::size_t g = 0; g < groups; ++g, in += 4) {
+    const bool last = g + 1 == groups;
+    const int v0 = ValueOf(in[0]), v1 = ValueOf(in[1]);
+    const int v2 = last && pad == 2 ? 0 : ValueOf(in[2]);
+    const int v3 = last && pad >= 1 ? 0 : ValueOf(in[3]);
+    if ((v0 | v1 | v2 | v3) < 0) return std::nullopt;
+    const std::uint32_t w = (static_cast<std::uint32_t>(v0) << 18) | (static_cast<std::uint32_t>(v1) << 12) |
+                            (static_cast<std::uint32_t>(v2) << 6) | static_cast<std::uint32_t>(v3);
+    *to++ = static_cast<std::uint8_t>(w >> 16);
+    if (!last || pad < 2) *to++ = static_cast<std::uint8_t>(w >> 8);
+    if (!last || pad < 1) *to++ = static_cast<std::uint8_t>(w);
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Application.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/SceneIndex.hpp"
 #include "platform/core/SceneObject.hpp"
 
 namespace qr {
@@ -15,6 +16,7 @@ Component::~Component() {
   if (_token) _token->Alive = false;
   // A component deleted without destruction (a detached tree) must not stay listed.
   Scene::UnregisterUpdate(this);
+  SceneIndex::Remove(this);
 }
 
 Node& Component::GetNode() const { return _object->GetNode(); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Event.hpp"
+#include "platform/core/ObjectPool.hpp"
 
 namespace qr {
 
@@ -32,6 +33,7 @@ template <class T> int ComponentClassOf() {
 enum ComponentHook : unsigned {
   HookUpdate = 1u << 0,
   HookPhysics = 1u << 1,
+  HookIndexed = 1u << 2,  // listed in SceneIndex while in the scene
 };
 
 // A C++ class attached to one scene object. The engine calls the hooks below; none of them
@@ -42,6 +44,7 @@ class Component {
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component();
+  QR_POOLED_ALLOCATION
 
   virtual const char* TypeName() const = 0;
   // Declares the stored fields by name, for scene files and copies.
@@ -105,6 +108,7 @@ class Component {
   friend class Scene;
   friend class ComponentRegistry;
   friend class Engine;
+  friend class SceneIndex;
   template <class T> friend void InitComponentHooks(Component*);
 
   SceneObject* _object = nullptr;
@@ -112,6 +116,7 @@ class Component {
   unsigned _hooks = 0;
   int _class = -1;  // number of its class; -1 until the class is known
   int _updateIndex = -1;
+  int _indexSlot = -1;  // place in SceneIndex's list of its class; -1 when not listed
   bool _enabled = true;
   bool _awoken = false;
   bool _started = false;
@@ -132,6 +137,8 @@ void InitComponentHooks(Component* c) {
                 !std::is_same_v<decltype(&T::OnCollisionStay), void (Component::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnCollisionExit), void (Component::*)(Collider&)>)
     hooks |= HookPhysics;
+  if constexpr (requires { T::IndexedInScene; })
+    if (T::IndexedInScene) hooks |= HookIndexed;
   c->_hooks = hooks;
   c->_class = detail::ComponentClassOf<T>();
 }

@@ -56,7 +56,9 @@ std::runtime_error FileError(const std::string& path, const char* what) {
 }  // namespace
 
 Curve::Curve(std::vector<Keyframe> keys) : _keys(std::move(keys)) {
-  std::stable_sort(_keys.begin(), _keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.Time < b.Time; });
+  const auto byTime = [](const Keyframe& a, const Keyframe& b) { return a.Time < b.Time; };
+  // Keys usually come in order (every chunk makes one curve); sorting would still take a buffer.
+  if (!std::is_sorted(_keys.begin(), _keys.end(), byTime)) std::stable_sort(_keys.begin(), _keys.end(), byTime);
 }
 
 Curve Curve::Linear(float t0, float v0, float t1, float v1) {

@@ -70,12 +70,13 @@ template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type 
 template <class T> struct IsStdArray : std::false_type {};
 template <class T, std::size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {};
 
-template <class T> bool SetComponentRef(void* field, Component* value) {
+// C stays a parameter so that Component need not be complete here.
+template <class T, class C = Component> bool SetComponentRef(void* field, C* value) {
   if (!value) {
     *static_cast<T**>(field) = nullptr;
     return true;
   }
-  T* typed = dynamic_cast<T*>(value);
+  T* typed = value->template As<T>();
   if (!typed) return false;
   *static_cast<T**>(field) = typed;
   return true;

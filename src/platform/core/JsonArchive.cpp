@@ -102,9 +102,9 @@ void JsonWriter::EndArray() { _stack.pop_back(); }
 
 // ---- reader ----
 
-JsonReader::JsonReader(const json& in, std::vector<RefFixup>* fixups, std::string fileName, std::string place)
+JsonReader::JsonReader(const json& in, RefFixups* fixups, std::string fileName, std::string place)
     : _fixups(fixups), _file(std::move(fileName)) {
-  _stack.push_back({&in, 0, std::move(place), nullptr});
+  _stack.push_back({&in, 0, std::move(place), NoPlace});
 }
 
 std::string JsonReader::PlaceOf(const char* name) const {
@@ -124,25 +124,26 @@ std::string JsonReader::PlaceOf(const char* name) const {
   return p.empty() ? "/" : p;
 }
 
-const std::shared_ptr<const std::string>& JsonReader::ContainerPlace() {
+std::uint32_t JsonReader::ContainerPlace() {
   Frame& top = _stack.back();
-  if (!top.Place) {
+  if (top.Place == NoPlace) {
     std::string p;
     for (const auto& f : _stack) {
       if (f.Name.empty()) continue;
       if (f.Name[0] != '/') p.push_back('/');
       p.append(f.Name);
     }
-    top.Place = std::make_shared<const std::string>(std::move(p));
+    top.Place = static_cast<std::uint32_t>(_fixups->Places.size());
+    _fixups->Places.push_back(std::move(p));
   }
   return top.Place;
 }
 
-std::string RefFixup::Place() const {
-  std::string p = Container ? *Container : std::string();
+std::string RefFixups::PlaceOf(const RefFixup& f) const {
+  std::string p = f.Container < Places.size() ? Places[f.Container] : std::string();
   p.push_back('/');
-  p.append(Name ? std::string(Name) : std::to_string(Index));
-  if (Row >= 0) p.append(" (copy " + std::to_string(Row) + ")");
+  p.append(f.Name ? std::string(f.Name) : std::to_string(f.Index));
+  if (f.Row >= 0) p.append(" (copy " + std::to_string(f.Row) + ")");
   return p;
 }
 
@@ -292,7 +293,8 @@ void JsonReader::Ref(const char* name, RefFixup::Kind kind, void* field, Compone
   if (!j->is_number_integer()) Fail(name, "expected a reference id or null");
   if (!_fixups) Fail(name, "references are not allowed here");
   std::size_t index = _stack.back().Index == 0 ? 0 : _stack.back().Index - 1;
-  _fixups->push_back({kind, j->get<std::int64_t>(), field, set, ContainerPlace(), name, index, _row});
+  const std::uint32_t container = ContainerPlace();
+  _fixups->List.push_back({kind, container, j->get<std::int64_t>(), field, set, name, index, _row});
 }
 
 void JsonReader::ObjectRef(const char* name, SceneObject*& v) { Ref(name, RefFixup::Kind::Object, &v, nullptr); }
@@ -306,7 +308,7 @@ bool JsonReader::BeginRecord(const char* name) {
   const json* j = Get(name);
   if (!j) return false;
   if (!j->is_object()) Fail(name, "expected an object");
-  _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index), nullptr});
+  _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index), NoPlace});
   return true;
 }
 void JsonReader::EndRecord() { _stack.pop_back(); }
@@ -317,7 +319,7 @@ bool JsonReader::BeginArray(const char* name, std::size_t& size) {
   if (!j) return false;
   if (!j->is_array()) Fail(name, "expected a list");
   size = j->size();
-  _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index), nullptr});
+  _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index), NoPlace});
   return true;
 }
 void JsonReader::EndArray() { _stack.pop_back(); }

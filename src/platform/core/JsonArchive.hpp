@@ -58,23 +58,34 @@ class JsonWriter final : public FieldVisitor {
 
 // A reference read from a file, resolved once every object of the file exists.
 struct RefFixup {
-  enum class Kind { Object, Node, Component } Type;
+  enum class Kind : unsigned char { Object, Node, Component } Type;
+  // Where it was read, kept in parts: the text is only needed for a message. Container is a
+  // number in RefFixups::Places.
+  std::uint32_t Container;
   std::int64_t Id;
   void* Field;
   ComponentRefSetter Set;
-  // Where it was read, kept in parts: the text is only needed for a message.
-  std::shared_ptr<const std::string> Container;
   const char* Name;
   std::size_t Index;
   long Row;
-  std::string Place() const;
+};
+
+// The references of one file and the places they were read in.
+struct RefFixups {
+  std::vector<RefFixup> List;
+  std::vector<std::string> Places;
+  std::string PlaceOf(const RefFixup& f) const;
+  void Clear() {
+    List.clear();
+    Places.clear();
+  }
 };
 
 // Loads fields from a JSON object. Missing fields keep their values; a value of the wrong
 // kind throws FileError naming the file and the place. References are collected as fixups.
 class JsonReader final : public FieldVisitor {
  public:
-  JsonReader(const nlohmann::json& in, std::vector<RefFixup>* fixups, std::string fileName,
+  JsonReader(const nlohmann::json& in, RefFixups* fixups, std::string fileName,
              std::string place);
   // Column mode: every top-level member of `in` is a list, and fields read element `row`.
   void SetRow(long row) { _row = row; }
@@ -104,18 +115,19 @@ class JsonReader final : public FieldVisitor {
   [[noreturn]] void Fail(const char* name, const std::string& what) const;
 
  private:
+  static constexpr std::uint32_t NoPlace = UINT32_MAX;
   struct Frame {
     const nlohmann::json* Json;
     std::size_t Index;  // next element of an array
     std::string Name;
-    std::shared_ptr<const std::string> Place;  // made on first need
+    std::uint32_t Place;  // number in the fixups' places, made on first need
   };
-  const std::shared_ptr<const std::string>& ContainerPlace();
+  std::uint32_t ContainerPlace();
   const nlohmann::json* Get(const char* name);
   template <std::size_t N> void Floats(const char* name, float* out);
   void Ref(const char* name, RefFixup::Kind kind, void* field, ComponentRefSetter set);
   std::vector<Frame> _stack;
-  std::vector<RefFixup>* _fixups;
+  RefFixups* _fixups;
   std::string _file;
   long _row = -1;
 };

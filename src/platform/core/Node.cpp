@@ -37,6 +37,7 @@ void Node::ForgetMoved() {
 }
 
 void Node::MarkDirty() {
+  _worldToLocalValid = false;
   if (_watched && !_queued) {
     _queued = true;
     Queue().push_back(this);
@@ -85,7 +86,15 @@ const glm::mat4& Node::LocalToWorld() const {
   Refresh();
   return _world;
 }
-glm::mat4 Node::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+glm::mat4 Node::WorldToLocal() const {
+  const glm::mat4& world = LocalToWorld();
+  if (!_worldToLocalValid) {
+    if (!_worldToLocal) _worldToLocal = std::make_unique<glm::mat4>();
+    *_worldToLocal = glm::inverse(world);
+    _worldToLocalValid = true;
+  }
+  return *_worldToLocal;
+}
 glm::vec3 Node::Position() const { return glm::vec3(LocalToWorld()[3]); }
 glm::quat Node::Rotation() const {
   Refresh();
@@ -154,11 +163,14 @@ Node* Node::Find(const std::string& name) const {
 void Node::AttachChild(Node* child, int index) {
   if (index < 0 || index >= static_cast<int>(_children.size())) _children.push_back(child);
   else _children.insert(_children.begin() + index, child);
+  _object->TouchTree();
 }
 
 void Node::DetachChild(Node* child) {
   auto it = std::find(_children.begin(), _children.end(), child);
-  if (it != _children.end()) _children.erase(it);
+  if (it == _children.end()) return;
+  _children.erase(it);
+  _object->TouchTree();
 }
 
 void Node::SetParent(Node* parent, bool keepWorld) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,10 @@ class Node {
   glm::vec3 _localScale{1.0f};
   mutable glm::mat4 _world{1.0f};
   mutable glm::quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  // WorldToLocal of a parent, asked once for each child placed in world terms; made only for
+  // nodes that are asked, valid until the world placement changes.
+  mutable std::unique_ptr<glm::mat4> _worldToLocal;
+  mutable bool _worldToLocalValid = false;
   mutable bool _dirty = false;
   bool _watched = false;
   bool _queued = false;

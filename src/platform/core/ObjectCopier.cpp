@@ -211,8 +211,13 @@ std::shared_ptr<CopyPlan> ObjectCopier::Record(const SceneObject& root) {
 
 SceneObject* ObjectCopier::Make(const CopyPlan& plan, std::vector<SceneObject*>* madeOut,
                                 std::vector<Component*>* madeComponentsOut) {
-  std::vector<SceneObject*> objects;
-  std::vector<Component*> components;
+  // The caller's lists when given: a batch of copies then reuses them.
+  std::vector<SceneObject*> ownObjects;
+  std::vector<Component*> ownComponents;
+  std::vector<SceneObject*>& objects = madeOut ? *madeOut : ownObjects;
+  std::vector<Component*>& components = madeComponentsOut ? *madeComponentsOut : ownComponents;
+  objects.clear();
+  components.clear();
   objects.reserve(plan.Objects.size());
   components.reserve(plan.Components.size());
   for (const auto& e : plan.Objects) {
@@ -223,6 +228,7 @@ SceneObject* ObjectCopier::Make(const CopyPlan& plan, std::vector<SceneObject*>*
     o->GetNode().SetLocal(e.Position, e.Rotation, e.Scale);
     if (e.Parent >= 0) o->GetNode().SetParent(&objects[static_cast<std::size_t>(e.Parent)]->GetNode(), false);
     if (!e.Active) o->SetActive(false);
+    o->ReserveComponents(static_cast<std::size_t>(e.ComponentCount));
     for (int i = 0; i < e.ComponentCount; ++i) {
       const auto& ce = plan.Components[static_cast<std::size_t>(e.FirstComponent + i)];
       auto c = ce.Make();
@@ -235,8 +241,6 @@ SceneObject* ObjectCopier::Make(const CopyPlan& plan, std::vector<SceneObject*>*
     TapeReader reader(plan, plan.Components[i].TapeBegin, objects, components);
     components[i]->Fields(reader);
   }
-  if (madeOut) *madeOut = objects;
-  if (madeComponentsOut) *madeComponentsOut = components;
   return objects.empty() ? nullptr : objects[0];
 }
 

@@ -35,6 +35,8 @@ void Scene::AddToScene(SceneObject* object, Node* parent, bool runLifecycle) {
 void Scene::SetInScene(SceneObject* o, std::size_t& count) {
   ++count;
   o->_inScene = true;
+  for (const auto& c : o->_components)
+    if ((c->_hooks & HookIndexed) && !c->_destroyed) SceneIndex::Add(c.get());
   for (Node* child : o->GetNode().Children()) SetInScene(child->Object(), count);
 }
 
@@ -133,7 +135,9 @@ void Scene::RunUpdates() {
   }
 }
 
-void Scene::DestroyComponent(Component* c) {
+void Scene::DestroyComponent(Component* c) { DestroyComponent(c, false); }
+
+void Scene::DestroyComponent(Component* c, bool objectGoes) {
   if (c->_destroyed) return;
   bool live = c->_object->_inScene && Application::IsPlaying();
   if (live) {
@@ -143,7 +147,9 @@ void Scene::DestroyComponent(Component* c) {
   c->_destroyed = true;
   if (c->_token) c->_token->Alive = false;
   UnregisterUpdate(c);
-  if (!c->_object->_destroyed) _compactObjects.push_back(c->_object);
+  SceneIndex::Remove(c);
+  // An object that goes with its components needs no compacting: it is released whole.
+  if (!objectGoes && !c->_object->_destroyed) _compactObjects.push_back(c->_object);
 }
 
 void Scene::DestroyTree(SceneObject* object) {
@@ -151,10 +157,9 @@ void Scene::DestroyTree(SceneObject* object) {
     SceneObject* child = object->_node.Children()[i]->Object();
     if (!child->_destroyed) DestroyTree(child);
   }
-  for (std::size_t i = 0; i < object->_components.size(); ++i) DestroyComponent(object->_components[i].get());
+  for (std::size_t i = 0; i < object->_components.size(); ++i) DestroyComponent(object->_components[i].get(), true);
   object->_destroyed = true;
   object->_activeInHierarchy = false;
-  object->_node.ForgetMoved();
   object->_node.SetWatched(false);
   object->_node.ForgetMoved();
   if (_objectCount > 0) --_objectCount;

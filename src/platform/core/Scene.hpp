@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/SceneIndex.hpp"
 #include "platform/core/SceneObject.hpp"
 
 namespace qr {
@@ -31,11 +32,19 @@ class Scene {
   static SceneObject* Find(const std::string& name);
   // First component of class T on an active object, in scene order.
   template <class T> static T* FindObjectOfType(bool includeInactive = false) {
+    if constexpr (requires { T::IndexedInScene; }) {
+      if (T::IndexedInScene) {
+        const std::vector<T*> found = SceneIndex::InSceneOrder<T>(includeInactive);
+        return found.empty() ? nullptr : found.front();
+      }
+    }
     for (SceneObject* root : _roots)
       if (auto* t = root->GetComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
   }
   template <class T> static std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    if constexpr (requires { T::IndexedInScene; })
+      if (T::IndexedInScene) return SceneIndex::InSceneOrder<T>(includeInactive);
     std::vector<T*> out;
     for (SceneObject* root : _roots) root->CollectComponentsInChildren<T>(out, includeInactive);
     return out;
@@ -74,6 +83,7 @@ class Scene {
 
  private:
   static void DestroyTree(SceneObject* object);
+  static void DestroyComponent(Component* c, bool objectGoes);
   static void SetInScene(SceneObject* o, std::size_t& count);
 
   static inline std::vector<SceneObject*> _roots;

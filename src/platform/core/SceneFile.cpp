@@ -23,9 +23,38 @@ struct Target {
   Component* Comp = nullptr;
 };
 
+// The loader's large lists keep their room from one load to the next: grown afresh, they make
+// the heap merge every block a scene clear freed, and a level has tens of thousands of
+// references and ids. A loader nested in another (a template read during a load) makes its own.
+struct LoaderRoom {
+  RefFixups Fixups;
+  std::vector<Target> Ids;
+};
+LoaderRoom& SpareRoom() {
+  static LoaderRoom room;
+  return room;
+}
+
 class Loader {
  public:
-  Loader(std::string file) : _file(std::move(file)) {}
+  Loader(std::string file) : _file(std::move(file)) {
+    LoaderRoom& spare = SpareRoom();
+    _fixups.List.swap(spare.Fixups.List);
+    _ids.swap(spare.Ids);
+  }
+  ~Loader() {
+    LoaderRoom& spare = SpareRoom();
+    if (_fixups.List.capacity() > spare.Fixups.List.capacity()) {
+      _fixups.List.clear();
+      _fixups.List.swap(spare.Fixups.List);
+    }
+    if (_ids.capacity() > spare.Ids.capacity()) {
+      _ids.clear();
+      _ids.swap(spare.Ids);
+    }
+  }
+  Loader(const Loader&) = delete;
+  Loader& operator=(const Loader&) = delete;
 
   std::vector<SceneObject*> Run(const json& doc) {
     if (!doc.is_object()) throw FileError(_file, "/", "expected a JSON object");
@@ -165,6 +194,7 @@ class Loader {
     auto comps = e.find("components");
     if (comps != e.end()) {
       if (!comps->is_array()) Fail(place + "/components", "expected a list");
+      o->ReserveComponents(comps->size());
       for (std::size_t i = 0; i < comps->size(); ++i) {
         const json& ce = (*comps)[i];
         std::string cp = place + "/components/" + std::to_string(i);
@@ -343,22 +373,22 @@ class Loader {
   }
 
   void Resolve() {
-    for (const RefFixup& f : _fixups) {
+    for (const RefFixup& f : _fixups.List) {
       const Target* found = Lookup(f.Id);
-      if (!found) Fail(f.Place(), "dangling reference to id " + std::to_string(f.Id));
+      if (!found) Fail(_fixups.PlaceOf(f), "dangling reference to id " + std::to_string(f.Id));
       const Target& t = *found;
       switch (f.Type) {
         case RefFixup::Kind::Object:
         case RefFixup::Kind::Node: {
-          if (!t.Object) Fail(f.Place(), "id " + std::to_string(f.Id) + " is a component, expected an object");
+          if (!t.Object) Fail(_fixups.PlaceOf(f), "id " + std::to_string(f.Id) + " is a component, expected an object");
           if (f.Type == RefFixup::Kind::Object) *static_cast<SceneObject**>(f.Field) = t.Object;
           else *static_cast<Node**>(f.Field) = &t.Object->GetNode();
           break;
         }
         case RefFixup::Kind::Component:
-          if (!t.Comp) Fail(f.Place(), "id " + std::to_string(f.Id) + " is an object, expected a component");
+          if (!t.Comp) Fail(_fixups.PlaceOf(f), "id " + std::to_string(f.Id) + " is an object, expected a component");
           if (!f.Set(f.Field, t.Comp))
-            Fail(f.Place(), "id " + std::to_string(f.Id) + " is a " + t.Comp->TypeName() + ", not the class expected");
+            Fail(_fixups.PlaceOf(f), "id " + std::to_string(f.Id) + " is a " + t.Comp->TypeName() + ", not the class expected");
           break;
       }
     }
@@ -368,7 +398,7 @@ class Loader {
   std::vector<SceneObject*> _roots;
   std::vector<SceneObject*> _pending;  // a tree being read, deleted on failure
   std::vector<Target> _ids;
-  std::vector<RefFixup> _fixups;
+  RefFixups _fixups;
   std::size_t _made = 0;   // objects made so far
   std::size_t _depth = 0;  // levels of "children" above the entry being read
 };

@@ -2,10 +2,11 @@
 
 #include "platform/core/Application.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/SceneIndex.hpp"
 
 namespace qr {
 
-SceneObject::SceneObject(std::string name) : _name(std::move(name)) {}
+SceneObject::SceneObject(std::string name) : _name(std::move(name)), _treeStamp(++_treeClock) {}
 
 SceneObject::~SceneObject() {
   _node.ForgetMoved();
@@ -16,10 +17,17 @@ SceneObject* SceneObject::Parent() const {
   return p ? p->Object() : nullptr;
 }
 
+void SceneObject::TouchTree() {
+  const std::uint64_t stamp = ++_treeClock;
+  for (SceneObject* o = this; o; o = o->Parent()) o->_treeStamp = stamp;
+}
+
 Component* SceneObject::Attach(std::unique_ptr<Component> c, bool runLifecycle) {
   Component* raw = c.get();
   raw->_object = this;
   _components.push_back(std::move(c));
+  TouchTree();
+  if (_inScene && (raw->_hooks & HookIndexed)) SceneIndex::Add(raw);
   if (runLifecycle && _inScene && _activeInHierarchy && Application::IsPlaying()) Scene::OnComponentActivated(raw);
   return raw;
 }
@@ -27,6 +35,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, bool runLifecycle) 
 void SceneObject::RemoveComponent(Component* c) {
   if (!c || c->_object != this || c->_destroyed) return;
   Scene::DestroyComponent(c);
+  TouchTree();
 }
 
 void SceneObject::SetActive(bool active) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "platform/core/Component.hpp"
 #include "platform/core/ComponentRegistry.hpp"
 #include "platform/core/Node.hpp"
+#include "platform/core/ObjectPool.hpp"
 
 namespace qr {
 
@@ -18,6 +20,7 @@ class SceneObject {
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
   ~SceneObject();
+  QR_POOLED_ALLOCATION
 
   const std::string& Name() const { return _name; }
   void SetName(std::string name) { _name = std::move(name); }
@@ -51,6 +54,8 @@ class SceneObject {
   }
   // Adds a made component without lifecycle (loading, copying).
   Component* AttachLoaded(std::unique_ptr<Component> c) { return Attach(std::move(c), false); }
+  // Room for count components in all, so that loading them grows the list once.
+  void ReserveComponents(std::size_t count) { _components.reserve(count); }
   // Removes and destroys one component at once.
   void RemoveComponent(Component* c);
 
@@ -95,6 +100,10 @@ class SceneObject {
     return out;
   }
 
+  // Changes whenever an object or component joins, leaves or moves within the subtree (not
+  // when active flags change), so that a lookup over the subtree can keep its answer till then.
+  std::uint64_t TreeStamp() const { return _treeStamp; }
+
   bool IsDestroyed() const { return _destroyed; }
   // Kept across scene loads (roots only: a child follows its root).
   bool IsPersistent() const { return _persistent; }
@@ -112,6 +121,8 @@ class SceneObject {
   Component* Attach(std::unique_ptr<Component> c, bool runLifecycle);
   void RefreshActive(bool parentActive);
   void OnParentChanged();
+  // Gives this object and its parents a new tree stamp.
+  void TouchTree();
 
   std::string _name;
   std::string _tag = "Untagged";
@@ -122,8 +133,11 @@ class SceneObject {
   bool _destroyed = false;
   bool _persistent = false;
   bool _inScene = false;
+  std::uint64_t _treeStamp;
   Node _node{this};
   std::vector<std::unique_ptr<Component>> _components;
+
+  static inline std::uint64_t _treeClock = 0;
 };
 
 template <class T> T* Component::GetComponent() const { return _object->GetComponent<T>(); }

@@ -113,20 +113,28 @@ bool Scheduler::IsInvoking(const Behaviour* owner, const std::string& name) {
   return false;
 }
 
+// The states listed stay alive through a stage: _sequences lets go of them only in Compact,
+// which waits for the outermost stage to end. The lists reuse the last frame's memory.
 void Scheduler::RunSequenceStage() {
   ++_depth;
   const auto frame = Time::FrameCount();
   const double now = Time::Now();
-  std::vector<std::pair<std::shared_ptr<SequenceState>, std::uint64_t>> due;
+  std::vector<DueSequence> due;
+  due.swap(_dueSpare);
+  due.clear();
   for (const auto& s : _sequences) {
     if (s->Status != SequenceStatus::Running || s->Resuming || s->WaitFrame >= frame) continue;
     if (s->Wait == SequenceWait::Frame || (s->Wait == SequenceWait::Seconds && now >= s->ResumeAt))
-      due.emplace_back(s, s->WaitSerial);
+      due.push_back({s.get(), s->WaitSerial});
   }
-  for (auto& [s, serial] : due)
-    if (s->Status == SequenceStatus::Running && s->WaitSerial == serial && s->Wait != SequenceWait::None) Resume(s.get());
+  for (const DueSequence& d : due)
+    if (d.State->Status == SequenceStatus::Running && d.State->WaitSerial == d.Serial && d.State->Wait != SequenceWait::None)
+      Resume(d.State);
+  _dueSpare.swap(due);
 
   std::vector<Call*> calls;
+  calls.swap(_callSpare);
+  calls.clear();
   for (auto& c : _calls)
     if (!c->Cancelled && now >= c->DueAt) calls.push_back(c.get());
   std::sort(calls.begin(), calls.end(), [](const Call* a, const Call* b) {
@@ -143,19 +151,24 @@ void Scheduler::RunSequenceStage() {
     auto fn = c->Fn;  // the call may cancel itself
     fn();
   }
+  _callSpare.swap(calls);
   --_depth;
   Compact();
 }
 
 void Scheduler::RunEndOfFrameStage() {
   ++_depth;
-  std::vector<std::pair<std::shared_ptr<SequenceState>, std::uint64_t>> due;
+  std::vector<DueSequence> due;
+  due.swap(_dueSpare);
+  due.clear();
   for (const auto& s : _sequences)
     if (s->Status == SequenceStatus::Running && !s->Resuming && s->Wait == SequenceWait::EndOfFrame)
-      due.emplace_back(s, s->WaitSerial);
-  for (auto& [s, serial] : due)
-    if (s->Status == SequenceStatus::Running && s->WaitSerial == serial && s->Wait == SequenceWait::EndOfFrame)
-      Resume(s.get());
+      due.push_back({s.get(), s->WaitSerial});
+  for (const DueSequence& d : due)
+    if (d.State->Status == SequenceStatus::Running && d.State->WaitSerial == d.Serial &&
+        d.State->Wait == SequenceWait::EndOfFrame)
+      Resume(d.State);
+  _dueSpare.swap(due);
   --_depth;
   Compact();
 }

@@ -30,7 +30,7 @@ class Scheduler {
   static void RunEndOfFrameStage();
   // Number of sequences still running (for tests and leak checks).
   static std::size_t RunningCount();
-  // Drops everything (engine shutdown).
+  // Drops everything (engine shutdown); between frames only, never from timed work.
   static void Reset();
 
  private:
@@ -45,12 +45,19 @@ class Scheduler {
     std::uint64_t Order;
     std::int64_t AddedFrame;
   };
+  struct DueSequence {
+    SequenceState* State;
+    std::uint64_t Serial;  // the wait it was due for
+  };
   static void Resume(SequenceState* s);
   static void Finish(const std::shared_ptr<SequenceState>& s, SequenceStatus status);
   static void Compact();
 
   static inline std::vector<std::shared_ptr<SequenceState>> _sequences;
   static inline std::vector<std::unique_ptr<Call>> _calls;
+  // Memory of the last stage's lists (a stage run inside another one starts its own).
+  static inline std::vector<DueSequence> _dueSpare;
+  static inline std::vector<Call*> _callSpare;
   static inline std::uint64_t _callOrder = 0;
   static inline int _depth = 0;
 };

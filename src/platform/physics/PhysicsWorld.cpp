@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <typeinfo>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Engine.hpp"
@@ -52,44 +52,53 @@ PhysicsWorld* g_world = nullptr;
 
 std::uint32_t LayerBit(int layer) { return (layer >= 0 && layer < 32) ? (1u << layer) : 0u; }
 
+// What a collision object's own flags say of it: a static collider has the static flag, a
+// trigger (static or following a body) has no contact response, a body's own object is
+// kinematic only when built so. The owner sets them so whenever it builds an object.
 struct Side {
   bool Static = false;
   bool Trigger = false;
   bool Dynamic = false;
-  const BodyState* Body = nullptr;
 };
 
 Side Describe(const btCollisionObject* o) {
+  const int flags = o->getCollisionFlags();
   Side s;
-  if (o->getUserIndex() == KindCollider) {
-    auto* c = static_cast<const ColliderState*>(o->getUserPointer());
-    s.Static = c->Body == nullptr;
-    s.Trigger = c->BuiltTrigger;
-    s.Body = c->Body;
-  } else if (o->getUserIndex() == KindBody) {
-    auto* b = static_cast<const BodyState*>(o->getUserPointer());
-    s.Body = b;
-    s.Dynamic = !b->BuiltKinematic;
-  }
+  s.Static = (flags & btCollisionObject::CF_STATIC_OBJECT) != 0;
+  s.Trigger = (flags & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+  s.Dynamic = o->getUserIndex() == KindBody && !(flags & btCollisionObject::CF_KINEMATIC_OBJECT);
   return s;
 }
 
+const BodyState* BodyOfObject(const btCollisionObject* o) {
+  if (o->getUserIndex() == KindBody) return static_cast<const BodyState*>(o->getUserPointer());
+  if (o->getUserIndex() == KindCollider) return static_cast<const ColliderState*>(o->getUserPointer())->Body;
+  return nullptr;
+}
+
 // Which pairs the broadphase keeps: the layer matrix (group and mask bits), then the rules
-// that spare the narrowphase pairs nothing would come of.
+// that spare the narrowphase pairs nothing would come of. A field's blocks ask this for every
+// mover they come near, so the states are read only for the one rule that needs them.
 struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
         !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
       return false;
-    Side a = Describe(static_cast<const btCollisionObject*>(p0->m_clientObject));
-    Side b = Describe(static_cast<const btCollisionObject*>(p1->m_clientObject));
+    const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    const Side a = Describe(o0);
+    const Side b = Describe(o1);
     if (a.Static && b.Static) return false;
-    if (a.Body && a.Body == b.Body) return false;
     const std::uint32_t only = PhysicsLayers::TriggersOnlyMask();
     if ((p0->m_collisionFilterGroup & only) && !b.Trigger) return false;
     if ((p1->m_collisionFilterGroup & only) && !a.Trigger) return false;
     // Two solids meet only when one of them is pushed around by the simulation.
     if (!a.Trigger && !b.Trigger && !a.Dynamic && !b.Dynamic) return false;
+    // Parts of one body never meet (a static collider belongs to none).
+    if (!a.Static && !b.Static) {
+      const BodyState* body = BodyOfObject(o0);
+      if (body && body == BodyOfObject(o1)) return false;
+    }
     return true;
   }
 };
@@ -111,6 +120,26 @@ struct FilteredPairs : btOverlapCallback {
 
 bool Overlap(btBroadphaseProxy* a, btBroadphaseProxy* b) {
   return Intersect(static_cast<btDbvtProxy*>(a)->leaf->volume, static_cast<btDbvtProxy*>(b)->leaf->volume);
+}
+
+bool Apart(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
+  for (int i = 0; i < 3; ++i)
+    if (a->m_aabbMax[i] < b->m_aabbMin[i] || b->m_aabbMax[i] < a->m_aabbMin[i]) return true;
+  return false;
+}
+
+// Two boxes whose broadphase bounds are apart (a moving object's bounds carry Bullet's contact
+// slack) with nothing in their manifold: Bullet's box test would add no point and refresh
+// nothing, so it is not run. A field's pairs are mostly such: made early, dropped late.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  if (pair.m_algorithm && Apart(pair.m_pProxy0, pair.m_pProxy1) &&
+      typeid(*pair.m_algorithm) == typeid(btBoxBoxCollisionAlgorithm)) {
+    static btManifoldArray manifolds;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    if (manifolds.size() == 1 && manifolds[0]->getNumContacts() == 0) return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 bool Near(const btTransform& a, const btTransform& b) {
@@ -166,6 +195,7 @@ struct PhysicsWorld::Impl {
   void MakeWorld() {
     Config = std::make_unique<btDefaultCollisionConfiguration>();
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
+    Dispatcher->setNearCallback(NearCallback);
     Broadphase = std::make_unique<btDbvtBroadphase>();
     // No re-balancing of the fixed objects' tree on every step: it re-inserts 1 % of tens of
     // thousands of blocks a step, and inserting keeps the tree good enough.
@@ -927,23 +957,6 @@ struct PhysicsWorld::Impl {
   }
 
   void WriteBack() {
-    static FILE* trace = getenv("QR_BODYTRACE") ? fopen(getenv("QR_BODYTRACE"), "w") : nullptr;
-    if (trace) {
-      fprintf(trace, "step %lld manifolds %d\n", (long long)Steps, Dispatcher->getNumManifolds());
-      for (BodyState* b : Bodies)
-        if (b->InWorld) {
-          const btTransform& t = b->Body->getWorldTransform();
-          const btVector3& v = b->Body->getLinearVelocity();
-          fprintf(trace, " %a %a %a v %a %a %a\n", t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z(), v.x(), v.y(), v.z());
-        }
-      for (int i = 0; i < Dispatcher->getNumManifolds(); ++i) {
-        btPersistentManifold* m = Dispatcher->getManifoldByIndexInternal(i);
-        if (!m->getBody0()->hasContactResponse() || !m->getBody1()->hasContactResponse()) continue;
-        fprintf(trace, " m %d %d n%d", m->getBody0()->getBroadphaseHandle()->m_uniqueId, m->getBody1()->getBroadphaseHandle()->m_uniqueId, m->getNumContacts());
-        for (int j = 0; j < m->getNumContacts(); ++j) fprintf(trace, " %a/%a", m->getContactPoint(j).getDistance(), m->getContactPoint(j).m_appliedImpulse);
-        fprintf(trace, "\n");
-      }
-    }
     for (BodyState* b : Bodies) {
       if (!b->InWorld) continue;
       if (!b->BuiltKinematic) {

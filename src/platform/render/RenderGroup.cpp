@@ -149,6 +149,8 @@ RenderGroup::~RenderGroup() {
 }
 
 void RenderGroup::OnEnable() {
+  // As for its renderers: with nothing to draw into, no member needs gathering.
+  if (RenderSystem::Unseen()) return;
   if (_registry < 0) _registry = RenderSystem::RegisterGroup(this);
   // Renderers switched on before the group (or while it was off) were drawn on their own.
   for (MeshRenderer* r : GetComponentsInChildren<MeshRenderer>()) {

@@ -11,6 +11,8 @@ namespace qr {
 class Button : public Component {
   QR_COMPONENT(Button)
  public:
+  // Every button of a scene is looked up when a level starts.
+  static constexpr bool IndexedInScene = true;
   bool Interactable = true;
   Event<> Clicked;
 

@@ -220,7 +220,8 @@ TEST(Base64, RoundTripsEveryLengthAndRejectsBrokenText) {
   }
   EXPECT_EQ(Base64::Encode({'M', 'a', 'n'}), "TWFu");
   EXPECT_EQ(Base64::Encode({'M'}), "TQ==");
-  for (const char* bad : {"TWF", "TW=u", "T*Fu", "=AAA"}) EXPECT_FALSE(Base64::Decode(bad).has_value()) << bad;
+  for (const char* bad : {"TWF", "TW=u", "T*Fu", "=AAA", "TQ=A", "T===", "====", "TQ==TWFu", "TWFu\x80" "AAA"})
+    EXPECT_FALSE(Base64::Decode(bad).has_value()) << bad;
 }
 
 TEST(Base64, FloatsAreLittleEndianAndExact) {

@@ -106,6 +106,40 @@ TEST_F(Lifecycle, DestroyIsImmediateAndSafeFromOwnUpdate) {
   EXPECT_THAT(Take(), IsEmpty());
 }
 
+// On its way out, takes a component off another object (kept or going too).
+struct Remover : Behaviour {
+  QR_COMPONENT(Remover)
+  Component* Victim = nullptr;
+  void OnDestroy() override {
+    if (Victim) Victim->Object()->RemoveComponent(Victim);
+  }
+};
+
+// A scene clear releases whole objects at once; a component that a hook took off a kept object
+// must still leave that object's list, and one taken off a going object must go only once.
+TEST_F(Lifecycle, ClearReleasesComponentsTheHooksRemoved) {
+  SceneObject* kept = Scene::CreateObject("kept");
+  Scene::MarkPersistent(kept);
+  kept->AddComponent<Recorder>()->Label = "stays";
+  auto* lost = kept->AddComponent<Recorder>();
+  lost->Label = "lost";
+  SceneObject* going = Scene::CreateObject("going");
+  going->AddComponent<Remover>()->Victim = lost;
+  auto* sibling = going->AddComponent<Recorder>();
+  sibling->Label = "sibling";
+  going->AddComponent<Remover>()->Victim = sibling;
+  Frame();
+  Take();
+  Scene::Clear(true);
+  EXPECT_THAT(Take(), ElementsAre("lost:OnDisable", "lost:OnDestroy", "sibling:OnDisable", "sibling:OnDestroy"));
+  EXPECT_EQ(Scene::Find("going"), nullptr);
+  ASSERT_EQ(kept->Components().size(), 1u);
+  EXPECT_EQ(kept->GetComponent<Recorder>()->Label, "stays");
+  EXPECT_EQ(Scene::ObjectCount(), 1u);
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("stays:Update"));
+}
+
 TEST_F(Lifecycle, FindsObjectsAndComponents) {
   SceneObject* a = Scene::CreateObject("a");
   SceneObject* b = Scene::CreateObject("b", &a->GetNode());

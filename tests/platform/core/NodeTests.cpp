@@ -36,6 +36,43 @@ TEST_F(Nodes, WorldPlacementFollowsParents) {
   ExpectNear(c->GetNode().InverseTransformPoint(c->GetNode().TransformPoint({1, 2, 3})), {1, 2, 3});
 }
 
+// A parent's world-to-local matrix is kept between children placed in world terms; every
+// change above the parent must be seen by the next placement.
+TEST_F(Nodes, PlacingInWorldTermsSeesEveryChangeAbove) {
+  struct Case {
+    const char* Name;
+    void (*Change)(Node& grand, Node& parent, Node& other);
+  };
+  const Case cases[] = {
+      {"parent moved", [](Node&, Node& p, Node&) { p.SetLocalPosition({3, 1, 0}); }},
+      {"parent turned", [](Node&, Node& p, Node&) { p.SetLocalEulerAngles({0, 45, 0}); }},
+      {"parent scaled", [](Node&, Node& p, Node&) { p.SetLocalScale({2, 1, 3}); }},
+      {"parent set at once", [](Node&, Node& p, Node&) { p.SetLocal({1, 2, 3}, glm::quat(glm::vec3(0.3f, 0, 0)), {1, 2, 1}); }},
+      {"grandparent moved", [](Node& g, Node&, Node&) { g.SetPosition({-4, 0, 7}); }},
+      {"grandparent turned", [](Node& g, Node&, Node&) { g.Rotate({0, 0, 30}); }},
+      {"parent moved to another", [](Node&, Node& p, Node& o) { p.SetParent(&o, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SceneObject* g = Scene::CreateObject("g");
+    g->GetNode().SetLocalPosition({1, 0, 0});
+    SceneObject* p = Scene::CreateObject("p", &g->GetNode());
+    p->GetNode().SetLocalEulerAngles({0, 90, 0});
+    SceneObject* other = Scene::CreateObject("other");
+    other->GetNode().SetLocalPosition({0, 5, 0});
+    other->GetNode().SetLocalScale({0.5f, 0.5f, 0.5f});
+    SceneObject* a = Scene::CreateObject("a", &p->GetNode());
+    SceneObject* b = Scene::CreateObject("b", &p->GetNode());
+    a->GetNode().SetPosition({2, 2, 2});
+    c.Change(g->GetNode(), p->GetNode(), other->GetNode());
+    b->GetNode().SetPosition({2, 2, 2});
+    ExpectNear(b->GetNode().Position(), {2, 2, 2});
+    ExpectNear(b->GetNode().LocalPosition(),
+               glm::vec3(glm::inverse(p->GetNode().LocalToWorld()) * glm::vec4(2, 2, 2, 1)));
+    Scene::Clear(false);
+  }
+}
+
 TEST_F(Nodes, SetParentKeepsWorldOrLocal) {
   SceneObject* p = Scene::CreateObject("p");
   p->GetNode().SetLocalPosition({5, 0, 0});

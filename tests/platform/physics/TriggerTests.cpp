@@ -231,5 +231,83 @@ TEST_F(Triggers, TriggerFlagSwitchedOnStopsBlockingAndStartsReporting) {
   EXPECT_EQ(Count(after, "deck:TriggerExit:ball"), 1);
 }
 
+// A box sensor driven past a block and back, along each axis and across: every overlap begins
+// at the step the two boxes first really overlap, however long they were near or apart before
+// (pairs that are apart with nothing in their manifold skip the narrowphase), and each pass ends
+// with one exit. Bullet keeps a point of a head-on parting for one more step, so the exit may
+// come a step after the boxes part.
+TEST_F(Triggers, BoxSensorLeavingAndComingBackMeetsTheBlockAtTheStepTheBoxesOverlap) {
+  struct Case {
+    const char* name;
+    glm::vec3 way;  // unit direction of the drive
+  };
+  const Case cases[] = {
+      {"along x", {1, 0, 0}},
+      {"along y", {0, 1, 0}},
+      {"along z", {0, 0, 1}},
+      {"across", {0.6f, 0, 0.8f}},
+  };
+  // Sensor 0.5 wide, block 0.2: they overlap while every axis is nearer than 0.35.
+  auto overlapping = [](const glm::vec3& d) {
+    return std::fabs(d.x) < 0.35f && std::fabs(d.y) < 0.35f && std::fabs(d.z) < 0.35f;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Box("block", glm::vec3(0), glm::vec3(0.2f), false, nullptr, "Chunk");
+    SceneObject* tractor = Scene::CreateObject("tractor");
+    tractor->AddComponent<RigidBody>()->SetKinematic(true);
+    tractor->AddComponent<Listener>();
+    Box("scoop", glm::vec3(0), glm::vec3(0.5f), true, &tractor->GetNode(), "Sensor");
+    // Out to 1.013 on one side, over to the other and back: two passes.
+    std::vector<float> along;
+    for (int i = 0; i <= 20; ++i) along.push_back(-1.013f + 0.1f * static_cast<float>(i));
+    for (int i = 20; i >= 0; --i) along.push_back(-1.013f + 0.1f * static_cast<float>(i));
+    std::vector<int> enters, exits, expectedEnters, parted;
+    bool inside = false;
+    for (std::size_t i = 0; i < along.size(); ++i) {
+      const glm::vec3 at = along[i] * c.way;
+      tractor->GetNode().SetPosition(at);
+      Frame();
+      const bool now = overlapping(at);
+      if (now && !inside) expectedEnters.push_back(static_cast<int>(i));
+      if (!now && inside) parted.push_back(static_cast<int>(i));
+      inside = now;
+      for (const auto& e : Take()) {
+        if (e == "tractor:TriggerEnter:block") enters.push_back(static_cast<int>(i));
+        if (e == "tractor:TriggerExit:block") exits.push_back(static_cast<int>(i));
+      }
+    }
+    ASSERT_EQ(expectedEnters.size(), 2u);
+    EXPECT_EQ(enters, expectedEnters);
+    ASSERT_EQ(exits.size(), parted.size());
+    for (std::size_t k = 0; k < exits.size(); ++k) {
+      EXPECT_GE(exits[k], parted[k]);
+      EXPECT_LE(exits[k], parted[k] + 1);
+    }
+    Engine::Shutdown();
+  }
+}
+
+// A sensor resting beside a block, within Bullet's contact slack of it or further off, then
+// moved in by a hair: the overlap begins at that very step, not a step late.
+TEST_F(Triggers, SensorRestingJustApartMeetsTheBlockTheStepItMovesIn) {
+  for (float gap : {0.004f, 0.05f}) {
+    SCOPED_TRACE("gap " + std::to_string(gap));
+    Box("block", glm::vec3(0), glm::vec3(0.2f), false, nullptr, "Chunk");
+    SceneObject* tractor = Scene::CreateObject("tractor");
+    const float apart = 0.35f + gap;
+    tractor->GetNode().SetPosition(glm::vec3(apart, 0, 0));
+    tractor->AddComponent<RigidBody>()->SetKinematic(true);
+    tractor->AddComponent<Listener>();
+    Box("scoop", glm::vec3(0), glm::vec3(0.5f), true, &tractor->GetNode(), "Sensor");
+    Frames(10);
+    EXPECT_THAT(Take(), IsEmpty());
+    tractor->GetNode().SetPosition(glm::vec3(apart - gap - 0.01f, 0, 0));
+    Frame();
+    EXPECT_THAT(Take(), ElementsAre("tractor:TriggerEnter:block"));
+    Engine::Shutdown();
+  }
+}
+
 }  // namespace
 }  // namespace qr::test

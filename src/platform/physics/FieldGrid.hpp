@@ -34,6 +34,12 @@ class FieldGrid {
   std::size_t Size() const { return _entries.size() - _free.size(); }
   const Entry& At(std::uint32_t slot) const { return _entries[slot]; }
 
+  // How many cells a query of [lo, hi] walks.
+  double CellsWalked(const btVector3& lo, const btVector3& hi) const {
+    if (Size() == 0) return 0;
+    return (static_cast<double>(Coord(hi.x() + _reach) - Coord(lo.x() - _reach)) + 1) *
+           (static_cast<double>(Coord(hi.z() + _reach) - Coord(lo.z() - _reach)) + 1);
+  }
   // Calls f(slot, entry) for every entry whose bounds meet [lo, hi].
   template <class F>
   void Query(const btVector3& lo, const btVector3& hi, F&& f) const {

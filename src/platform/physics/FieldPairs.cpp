@@ -43,8 +43,9 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
   }
   for (std::size_t i = 0; i < _pairs.size();) {
     Pair& p = _pairs[i];
-    // Apart and nothing left in the manifold: a new pair later starts just as this one would go on.
-    if (!p.Seen && (!p.Manifold || p.Manifold->getNumContacts() == 0)) {
+    // Bounds apart: the pair ends, as the broadphase drops its pairs. It must: a point met head on
+    // stays in the manifold however far the trigger goes on along its normal.
+    if (!p.Seen) {
       RemoveAt(i);
       continue;
     }

@@ -885,8 +885,9 @@ struct PhysicsWorld::Impl {
     InSync = false;
   }
 
-  // Rays through the field's blocks. The game's rays never ask for a trigger-only layer, so
-  // a walk over every block with a box test each is enough for tools and tests.
+  // Rays through the field's blocks (the game's own rays never ask for a trigger-only layer):
+  // the cells under the ray's bounds when they are few, as under a short or steep ray, else
+  // every block; a box test each, then Bullet's own ray test on the blocks it passes.
   void RayTestField(const btVector3& from, const btVector3& to, std::uint32_t mask,
                     btCollisionWorld::RayResultCallback& cb) const {
     if (Field.Size() == 0) return;
@@ -894,7 +895,7 @@ struct PhysicsWorld::Impl {
     const btVector3 way = to - from;
     btCollisionObject probe;
     probe.setUserIndex(KindCollider);
-    Field.ForEach([&](std::uint32_t, const FieldGrid::Entry& e) {
+    auto test = [&](std::uint32_t, const FieldGrid::Entry& e) {
       ColliderState* s = e.State;
       if (s->Parked || !(LayerBit(s->Layer) & mask)) return;
       btScalar near = 0, far = cb.m_closestHitFraction;
@@ -913,7 +914,12 @@ struct PhysicsWorld::Impl {
       probe.setWorldTransform(s->World);
       probe.setUserPointer(s);
       btCollisionWorld::rayTestSingle(fromPlace, toPlace, &probe, s->Shape, s->World, cb);
-    });
+    };
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    if (Field.CellsWalked(lo, hi) < static_cast<double>(Field.Size())) Field.Query(lo, hi, test);
+    else Field.ForEach(test);
   }
 
   ColliderState* StateOf(const btCollisionObject* o, int childIndex) const {

@@ -205,6 +205,10 @@ struct PhysicsWorld::Impl {
     World = std::make_unique<LeanDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get(), &Movers);
     // Static colliders sleep; their bounds change only when we move them.
     World->setForceUpdateAllAabbs(false);
+    // Pairs are met, and each island's contacts solved, in the order of their objects' ids, not
+    // in the order Bullet's arrays happen to hold them: play then hangs on which objects touch,
+    // not on how the broadphase found them (its blocks out of Bullet's arrays change that order).
+    World->getDispatchInfo().m_deterministicOverlappingPairs = true;
     World->setGravity(ToBt(Gravity));
     World->getPairCache()->setOverlapFilterCallback(&Filter);
     FieldContacts = std::make_unique<FieldPairs>(Config.get());

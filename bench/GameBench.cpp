@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -210,8 +211,9 @@ void FullCoursePlayed(benchmark::State& state) {
   }
 }
 
-// Each level scene loaded twice in a row (the first load cold, the second warm), after 5 s
-// of play on the one before; the peak memory across the changes.
+// Each level scene loaded twice in a row (the first load cold, the second warm: its parse is
+// kept), after 5 s of play on the one before; the peak memory across the changes; where the
+// cold loads' time goes. Each level's two times are listed on standard error.
 void LevelLoads(benchmark::State& state) {
   constexpr int FullCourse = 22;  // build index of level 22
   for (auto _ : state) {
@@ -220,22 +222,36 @@ void LevelLoads(benchmark::State& state) {
     Log::Capture(&log);
     double highestPeak = 0, mostGrowth = 0;
     std::vector<double> loads[2];
+    SceneLoadTimes coldParts;
+    std::string table = "level  cold ms  warm ms  objects\n";
     for (int level = 1; level < SceneManager::SceneCount(); ++level) {
+      double ms[2] = {0, 0};
       for (int warm = 0; warm < 2; ++warm) {
         for (int i = 0; i < 300; ++i) Frame();
         const double before = StatusMb("VmRSS:");
         ResetPeakMemory();
         auto t0 = Clock::now();
         SceneManager::LoadSceneNow(level);
-        const double ms = Ms(Clock::now() - t0);
-        loads[warm].push_back(ms);
-        if (level == FullCourse) state.counters[warm ? "load_warm_ms_full_course" : "load_cold_ms_full_course"] = ms;
+        ms[warm] = Ms(Clock::now() - t0);
+        loads[warm].push_back(ms[warm]);
+        if (level == FullCourse) state.counters[warm ? "load_warm_ms_full_course" : "load_cold_ms_full_course"] = ms[warm];
+        if (!warm) {
+          const SceneLoadTimes& t = SceneManager::LastLoadTimes();
+          coldParts.ReadMs += t.ReadMs;
+          coldParts.ClearMs += t.ClearMs;
+          coldParts.BuildMs += t.BuildMs;
+          coldParts.StartMs += t.StartMs;
+        }
         const double peak = StatusMb("VmHWM:");
         highestPeak = std::max(highestPeak, peak);
         mostGrowth = std::max(mostGrowth, peak - before);
       }
+      char row[96];
+      std::snprintf(row, sizeof row, "%5d  %7.1f  %7.1f  %7zu\n", level, ms[0], ms[1], Scene::ObjectCount());
+      table += row;
     }
     Log::Capture(nullptr);
+    std::fputs(table.c_str(), stderr);
     for (int warm = 0; warm < 2; ++warm) {
       const std::string kind = warm ? "warm" : "cold";
       double sum = 0;
@@ -243,6 +259,13 @@ void LevelLoads(benchmark::State& state) {
       state.counters["load_" + kind + "_ms_mean"] = loads[warm].empty() ? 0 : sum / static_cast<double>(loads[warm].size());
       state.counters["load_" + kind + "_ms_max"] = Quantile(loads[warm], 1.0);
     }
+    // A cold load's parts, mean over the levels: reading and parsing the file, taking the old
+    // scene down, making the new objects, their creation and start steps.
+    const double levels = std::max<double>(1, static_cast<double>(loads[0].size()));
+    state.counters["cold_read_ms"] = coldParts.ReadMs / levels;
+    state.counters["cold_clear_ms"] = coldParts.ClearMs / levels;
+    state.counters["cold_build_ms"] = coldParts.BuildMs / levels;
+    state.counters["cold_start_ms"] = coldParts.StartMs / levels;
     // The most the process held during a change, and the most a change added to what it held.
     state.counters["change_peak_mb"] = highestPeak;
     state.counters["change_growth_mb"] = mostGrowth;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "construction/LevelConstructor.hpp"
 #include "construction/Platform.hpp"
 #include "platform/core/Application.hpp"
+#include "platform/core/Base64.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/Scene.hpp"
@@ -87,6 +89,56 @@ class ShippedLevelsTest : public ::testing::Test {
 TEST_F(ShippedLevelsTest, AtLeast24RecipesAllBuild) {
   EXPECT_GE(_recipes.size(), 24u);
   for (const auto& [name, error] : _errors) ADD_FAILURE() << name << ": " << error;
+}
+
+// Where a level read back differs from its file, or "" when it does not. Rotations may differ in
+// their last bits, as reading normalises them; a copy's rotation that then matches its
+// template's is no longer written as a difference.
+std::string Difference(const nlohmann::json& read, const nlohmann::json& file, const std::string& place) {
+  auto close = [](double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(a)); };
+  if (read.is_number() && file.is_number())
+    return close(read.get<double>(), file.get<double>()) ? "" : place;
+  if (read.is_string() && file.is_string() && place.size() > 4 && place.substr(place.size() - 4) == "/f32") {
+    const auto a = Base64::DecodeFloats(read.get<std::string>()), b = Base64::DecodeFloats(file.get<std::string>());
+    if (!a || !b || a->size() != b->size()) return place;
+    for (std::size_t i = 0; i < a->size(); ++i)
+      if (!close((*a)[i], (*b)[i])) return place + " [" + std::to_string(i) + "]";
+    return "";
+  }
+  if (read.type() != file.type()) return place;
+  if (read.is_array()) {
+    if (read.size() != file.size()) return place + " (length)";
+    for (std::size_t i = 0; i < read.size(); ++i)
+      if (auto d = Difference(read[i], file[i], place + "/" + std::to_string(i)); !d.empty()) return d;
+    return "";
+  }
+  if (read.is_object()) {
+    auto onlyRotation = [](const nlohmann::json& v) { return v.is_object() && v.size() == 1 && v.contains("rot"); };
+    for (auto it = file.begin(); it != file.end(); ++it)
+      if (!read.contains(it.key()) && !(place.size() > 4 && place.substr(place.size() - 4) == "/set" && onlyRotation(*it)))
+        return place + "/" + it.key() + " (missing)";
+    for (auto it = read.begin(); it != read.end(); ++it) {
+      if (!file.contains(it.key())) return place + "/" + it.key() + " (extra)";
+      if (auto d = Difference(*it, file[it.key()], place + "/" + it.key()); !d.empty()) return d;
+    }
+    return "";
+  }
+  return read == file ? "" : place;
+}
+
+// What a load makes is what the editor wrote: every object, field, reference and batch of
+// every built level reads back and writes out as its file.
+TEST_F(ShippedLevelsTest, EveryBuiltLevelReadsBackAsItWasWritten) {
+  for (const fs::path& recipe : _recipes) {
+    const std::string path = (_dir / recipe.filename()).string();
+    const auto text = FileSystem::ReadText(path);
+    ASSERT_TRUE(text.has_value()) << path;
+    Application::SetPlaying(false);
+    std::vector<SceneObject*> roots = SceneFile::Read(path);
+    const nlohmann::json again = SceneFile::ToJson(roots, path);
+    for (SceneObject* r : roots) Scene::DeleteDetached(r);
+    EXPECT_EQ(Difference(again, nlohmann::json::parse(*text), ""), "") << recipe.filename();
+  }
 }
 
 TEST_F(ShippedLevelsTest, EveryTypeFindsWhatItsCollectorNeedsOnEveryPlatform) {

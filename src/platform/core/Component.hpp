@@ -27,6 +27,16 @@ template <class T> int ComponentClassOf() {
   static const int number = NextComponentClass();
   return number;
 }
+// Per class number, whether its components are a T: 1 yes, 0 no, -1 not asked yet.
+template <class T> std::vector<signed char>& IsATable() {
+  static std::vector<signed char> table;
+  return table;
+}
+// True only when the components of class number k are known not to be a T.
+template <class T> bool KnownNotA(int k) {
+  const std::vector<signed char>& table = IsATable<T>();
+  return k >= 0 && static_cast<std::size_t>(k) < table.size() && table[static_cast<std::size_t>(k)] == 0;
+}
 }  // namespace detail
 
 // Which hooks a class overrides; found at compile time so idle components cost nothing.
@@ -150,8 +160,7 @@ template <class T> T* Component::As() {
     return dynamic_cast<T*>(this);
   } else {
     if (_class < 0) return dynamic_cast<T*>(this);
-    // Per class number: 1 is a T, 0 is not, -1 not asked yet.
-    static std::vector<signed char> isA;
+    std::vector<signed char>& isA = detail::IsATable<T>();
     const auto k = static_cast<std::size_t>(_class);
     if (k >= isA.size()) isA.resize(k + 1, -1);
     if (isA[k] < 0) isA[k] = dynamic_cast<T*>(this) ? 1 : 0;

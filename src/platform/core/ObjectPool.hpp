@@ -23,6 +23,23 @@ class ObjectPool {
   static std::size_t SlabBytes();
 };
 
+// A standard allocator on the pool, for the small lists every scene object holds.
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U> PoolAllocator(const PoolAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > ObjectPool::MaxBlock / sizeof(T)) return static_cast<T*>(::operator new(n * sizeof(T)));
+    return static_cast<T*>(ObjectPool::Allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n > ObjectPool::MaxBlock / sizeof(T)) ::operator delete(p);
+    else ObjectPool::Release(p, n * sizeof(T));
+  }
+  template <class U> bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
+};
+
 // Class-level operators that put a class and every class derived from it in the pool. The
 // class must have a virtual destructor or no derived classes, so that delete passes the size
 // it was made with; over-aligned classes use the general heap.

@@ -226,6 +226,7 @@ void Scene::FlushDestroyed() {
           _destroyedComponents.push_back(std::move(c));
         }
       std::erase(list, nullptr);
+      o->RefreshClassList();
     }
     _compactObjects.clear();
     if (anyQueued) std::erase_if(_startQueue, [](Component* c) { return c->_destroyed; });

@@ -1,5 +1,6 @@
 #include "platform/core/SceneManager.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -50,15 +51,28 @@ void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
   // Read and check first: a file that cannot be read, is not JSON or names unknown classes or
   // templates leaves the current scene as it was. The old scene goes before the new one is
   // built, so that the two never take memory together.
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point& t) {
+    const Clock::time_point now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - t).count();
+    t = now;
+    return ms;
+  };
+  Clock::time_point t = Clock::now();
+  _times = SceneLoadTimes{};
   std::shared_ptr<const nlohmann::json> doc = SceneDocuments::Get(path);
   SceneDocuments::Check(*doc, path);
+  _times.ReadMs = since(t);
   Scene::Clear(true);
+  _times.ClearMs = since(t);
   std::vector<SceneObject*> roots = SceneFile::FromJson(*doc, path);
   _active = buildIndex;
   Time::_levelLoadTime = Time::_time;
   for (SceneObject* r : roots) Scene::AddToScene(r, nullptr, false);
+  _times.BuildMs = since(t);
   for (SceneObject* r : roots) Scene::Activate(r);
   Scene::RunStartSteps();
+  _times.StartMs = since(t);
 }
 
 void SceneManager::RunPendingLoad() {

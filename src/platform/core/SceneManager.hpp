@@ -5,6 +5,14 @@
 
 namespace qr {
 
+// The parts of one scene load, in wall-clock milliseconds.
+struct SceneLoadTimes {
+  double ReadMs = 0;   // reading, parsing (unless kept) and checking the file
+  double ClearMs = 0;  // taking the old scene down
+  double BuildMs = 0;  // making the new objects
+  double StartMs = 0;  // creation and start steps
+};
+
 // The build list and scene loads by build index. A load asked for during a frame happens at
 // the frame's flush point; the replaced scene's objects (all but persistent ones) are
 // destroyed, the new scene's objects made, then every creation step, then every start step.
@@ -41,10 +49,14 @@ class SceneManager {
   static inline std::function<bool(int buildIndex)> SceneAvailable;
   static void Reset();
 
+  // Where the last load's time went (benchmarks, reports).
+  static const SceneLoadTimes& LastLoadTimes() { return _times; }
+
  private:
   static inline std::vector<std::string> _build;
   static inline int _active = -1;
   static inline int _pending = -1;
+  static inline SceneLoadTimes _times;
 };
 
 }  // namespace qr

@@ -17,6 +17,11 @@ SceneObject* SceneObject::Parent() const {
   return p ? p->Object() : nullptr;
 }
 
+void SceneObject::RefreshClassList() {
+  for (std::size_t i = 0; i < KnownClasses; ++i)
+    _classOf[i] = i < _components.size() ? static_cast<std::int16_t>(_components[i]->_class) : std::int16_t{-1};
+}
+
 void SceneObject::TouchTree() {
   const std::uint64_t stamp = ++_treeClock;
   for (SceneObject* o = this; o; o = o->Parent()) o->_treeStamp = stamp;
@@ -26,6 +31,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, bool runLifecycle) 
   Component* raw = c.get();
   raw->_object = this;
   _components.push_back(std::move(c));
+  if (_components.size() <= KnownClasses) _classOf[_components.size() - 1] = static_cast<std::int16_t>(raw->_class);
   TouchTree();
   if (_inScene && (raw->_hooks & HookIndexed)) SceneIndex::Add(raw);
   if (runLifecycle && _inScene && _activeInHierarchy && Application::IsPlaying()) Scene::OnComponentActivated(raw);

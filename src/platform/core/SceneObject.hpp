@@ -59,18 +59,25 @@ class SceneObject {
   // Removes and destroys one component at once.
   void RemoveComponent(Component* c);
 
-  const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+  using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+  const ComponentList& Components() const { return _components; }
   template <class T> T* GetComponent() const {
-    for (const auto& c : _components)
+    for (std::size_t i = 0; i < _components.size(); ++i) {
+      if (Passes<T>(i)) continue;
+      Component* c = _components[i].get();
       if (!c->_destroyed)
         if (auto* t = c->template As<T>()) return t;
+    }
     return nullptr;
   }
   template <class T> std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (const auto& c : _components)
+    for (std::size_t i = 0; i < _components.size(); ++i) {
+      if (Passes<T>(i)) continue;
+      Component* c = _components[i].get();
       if (!c->_destroyed)
         if (auto* t = c->template As<T>()) out.push_back(t);
+    }
     return out;
   }
   // This object first, then up the parents.
@@ -89,9 +96,12 @@ class SceneObject {
   }
   template <class T> void CollectComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !_activeInHierarchy) return;
-    for (const auto& c : _components)
+    for (std::size_t i = 0; i < _components.size(); ++i) {
+      if (Passes<T>(i)) continue;
+      Component* c = _components[i].get();
       if (!c->_destroyed)
         if (auto* t = c->template As<T>()) out.push_back(t);
+    }
     for (Node* child : _node.Children()) child->Object()->CollectComponentsInChildren<T>(out, includeInactive);
   }
   template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
@@ -119,6 +129,15 @@ class SceneObject {
   explicit SceneObject(std::string name);
 
   Component* Attach(std::unique_ptr<Component> c, bool runLifecycle);
+  // True when component i is known not to be a T without reading it.
+  template <class T> bool Passes(std::size_t i) const {
+    if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>)
+      return i < KnownClasses && detail::KnownNotA<T>(_classOf[i]);
+    else
+      return false;
+  }
+  // Takes the class numbers of the first components again (after the list was compacted).
+  void RefreshClassList();
   void RefreshActive(bool parentActive);
   void OnParentChanged();
   // Gives this object and its parents a new tree stamp.
@@ -135,7 +154,12 @@ class SceneObject {
   bool _inScene = false;
   std::uint64_t _treeStamp;
   Node _node{this};
-  std::vector<std::unique_ptr<Component>> _components;
+  ComponentList _components;
+  // Class numbers of the first components, kept on the object so that a typed lookup passes
+  // over components of other classes without reading them: a walk over a field's chunks
+  // would otherwise touch every collider and renderer on the way.
+  static constexpr std::size_t KnownClasses = 4;
+  std::int16_t _classOf[KnownClasses] = {-1, -1, -1, -1};
 
   static inline std::uint64_t _treeClock = 0;
 };

@@ -183,6 +183,9 @@ void RenderGroup::HandBackMembers() {
   _state.clear();
   _loose.clear();
   _merged.clear();
+  _order.clear();
+  _mergedCount = 0;
+  _dropped = false;
   _dirty = true;
   ++_version;
 }
@@ -248,25 +251,9 @@ bool RenderGroup::FacingVisibleFrom(int facing, const glm::vec3& eye) const {
 }
 
 void RenderGroup::Rebuild(std::int64_t drawFrame) {
-  struct Entry {
-    const MeshRenderer* R;
-    const Mesh* M;
-    const glm::mat4* W;
-    long Box;  // index in boxes, or -1 when the member is not one axis-aligned box
-  };
-  // Storage kept between rebuilds (drawing runs on one thread).
-  static std::vector<Entry> entries;
-  static std::vector<Box> boxes;
-  static std::vector<Vertex> runs[4 * FacingCount];
-  static BoxGrid grid;
-  entries.clear();
-  boxes.clear();
-  for (auto& run : runs) run.clear();
   _loose.clear();
-  _hidden = 0;
-
+  _order.clear();
   bool any = false;
-  float cell = 0.0f;
   for (std::size_t i = 0; i < _members.size(); ++i) {
     auto* r = static_cast<const MeshRenderer*>(_members[i]);
     MemberState& s = _state[i];
@@ -286,9 +273,55 @@ void RenderGroup::Rebuild(std::int64_t drawFrame) {
     _min = any ? glm::min(_min, lo) : lo;
     _max = any ? glm::max(_max, hi) : hi;
     any = true;
-    if (loose) continue;
+    if (!loose) _order.push_back(r);
+  }
+  if (!any) _min = _max = GetNode().Position();
+  Emit();
+  _dirty = false;
+  ++_version;
+}
+
+void RenderGroup::DropMerged() {
+  if (_merged.empty()) return;
+  std::vector<Vertex>().swap(_merged);
+  _dropped = true;
+}
+
+void RenderGroup::RestoreMerged(std::int64_t drawFrame) {
+  if (_dirty) {
+    Rebuild(drawFrame);
+    return;
+  }
+  if (_dropped) Emit();
+}
+
+void RenderGroup::Emit() {
+  struct Entry {
+    const MeshRenderer* R;
+    const Mesh* M;
+    const glm::mat4* W;
+    long Box;  // index in boxes, or -1 when the member is not one axis-aligned box
+  };
+  // Storage kept between rebuilds (drawing runs on one thread).
+  static std::vector<Entry> entries;
+  static std::vector<Box> boxes;
+  static std::vector<Vertex> runs[4 * FacingCount];
+  static BoxGrid grid;
+  entries.clear();
+  boxes.clear();
+  for (auto& run : runs) run.clear();
+  _hidden = 0;
+
+  float cell = 0.0f;
+  for (const Renderer* member : _order) {
+    auto* r = static_cast<const MeshRenderer*>(member);
+    const Mesh* m = r->GetMesh();
+    if (!m || m->Vertices.empty()) continue;
+    const glm::mat4& w = r->GetNode().LocalToWorld();
     long box = -1;
     if (IsSingleBox(*m) && AxisAligned(w)) {
+      glm::vec3 lo, hi;
+      m->WorldBounds(w, lo, hi);
       box = static_cast<long>(boxes.size());
       boxes.push_back({lo, hi});
       float extent = std::min(hi.x - lo.x, hi.z - lo.z);
@@ -296,7 +329,6 @@ void RenderGroup::Rebuild(std::int64_t drawFrame) {
     }
     entries.push_back({r, m, &w, box});
   }
-  if (!any) _min = _max = GetNode().Position();
   if (cell <= 0.0f) cell = 1.0f;
   // Rounding slack for "lies on the neighbour's face", and how far a face is probed into
   // the neighbour: both small against the smallest box.
@@ -340,8 +372,8 @@ void RenderGroup::Rebuild(std::int64_t drawFrame) {
     _runs[k] = {_merged.size(), runs[k].size()};
     _merged.insert(_merged.end(), runs[k].begin(), runs[k].end());
   }
-  _dirty = false;
-  ++_version;
+  _mergedCount = _merged.size();
+  _dropped = false;
 }
 
 }  // namespace qr

@@ -20,6 +20,9 @@ class Renderer;
 // changes (mesh, material list, own material copy), and when settled members join it.
 // Shared materials are read at the rebuild: change one member's colour through its own copy
 // (Renderer::MaterialInstance), which the group notices.
+// The drawing drops the merged vertices once the GL holds them (DropMerged) and has them
+// made again from the same members if it must upload once more (RestoreMerged), so a course
+// of groups does not keep a second copy of every merged mesh.
 class RenderGroup : public Component {
   QR_COMPONENT(RenderGroup)
  public:
@@ -59,8 +62,17 @@ class RenderGroup : public Component {
   // Rebuilds bounds and the merged mesh from the members as they are now.
   void Rebuild(std::int64_t drawFrame);
 
-  // Merged triangles (three corners each) in runs by lighting, shadow casting and facing.
+  // Merged triangles (three corners each) in runs by lighting, shadow casting and facing;
+  // empty while dropped.
   const std::vector<Vertex>& Merged() const { return _merged; }
+  // Corners in the merged mesh as of the last rebuild, also while they are dropped.
+  std::size_t MergedVertexCount() const { return _mergedCount; }
+  // Frees the merged vertices; runs, bounds and counts stay.
+  void DropMerged();
+  bool MergedDropped() const { return _dropped; }
+  // Makes the dropped vertices again from the members merged at the last rebuild, in the
+  // same order, so the same mesh comes out; rebuilds instead when the group is stale.
+  void RestoreMerged(std::int64_t drawFrame);
   const Range& Run(bool lit, bool castsShadows, int facing) const { return _runs[RunIndex(lit, castsShadows, facing)]; }
   // The merged triangles of members that cast shadows, lit then unlit (two ranges).
   Range ShadowRange(bool lit) const;
@@ -89,11 +101,16 @@ class RenderGroup : public Component {
   };
   static int RunIndex(bool lit, bool cast, int facing) { return ((lit ? 0 : 2) + (cast ? 0 : 1)) * FacingCount + facing; }
   void HandBackMembers();
+  // Fills _merged, _runs and _hidden from the members in _order.
+  void Emit();
 
   std::vector<Renderer*> _members;
   std::vector<MemberState> _state;  // parallel to _members
   std::vector<Renderer*> _loose;
   std::vector<Vertex> _merged;
+  std::vector<const Renderer*> _order;  // merged members with something to draw, in mesh order
+  std::size_t _mergedCount = 0;
+  bool _dropped = false;
   Range _runs[4 * FacingCount];
   std::size_t _hidden = 0;
   glm::vec3 _min{0.0f};

@@ -217,20 +217,28 @@ static_assert(sizeof(RenderGroup::Vertex) == 20, "merged vertex layout");
 void ForgetGroupGpu(const RenderGroup* g) {
   auto it = g_groupGpu.find(g);
   if (it == g_groupGpu.end()) return;
-  if (it->second.Vbo) g_deadBuffers.push_back(it->second.Vbo);
+  if (it->second.Vbo) {
+    // At once while the context that made it is current: a level's groups go before the
+    // next level's are built, and their buffers with them.
+    if (g_gpu.Ready && GraphicsContext::Current() == g_gpu.Owner) glDeleteBuffers(1, &it->second.Vbo);
+    else g_deadBuffers.push_back(it->second.Vbo);
+  }
   g_groupGpu.erase(it);
 }
 
 // Binds a group's merged mesh; the per-instance inputs become constants (identity placement).
-void BindGroup(const RenderGroup& g) {
+// Once uploaded, the group's own copy of the vertices goes.
+void BindGroup(RenderGroup& g) {
   GroupGpu& gpu = g_groupGpu[&g];
   gpu.LastDrawn = g_drawFrame;
   if (!gpu.Vbo) glGenBuffers(1, &gpu.Vbo);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.Vbo);
   if (gpu.Version != g.Version()) {
+    g.RestoreMerged(g_drawFrame);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.Merged().size() * sizeof(RenderGroup::Vertex)),
                  g.Merged().data(), GL_STATIC_DRAW);
     gpu.Version = g.Version();
+    g.DropMerged();
   }
   const GLsizei stride = sizeof(RenderGroup::Vertex);
   glEnableVertexAttribArray(0);
@@ -659,6 +667,13 @@ void RenderSystem::DrawCurrent() {
   Draw(ctx->Width(), ctx->Height());
 }
 
+std::size_t RenderSystem::GroupBufferCount() {
+  std::size_t n = g_deadBuffers.size();
+  for (const auto& [group, gpu] : g_groupGpu)
+    if (gpu.Vbo) ++n;
+  return n;
+}
+
 GraphicsContext* RenderSystem::GpuOwner() { return g_gpu.Ready ? g_gpu.Owner : nullptr; }
 
 void RenderSystem::ReleaseGpu() {
@@ -746,6 +761,8 @@ void RenderSystem::Draw(int width, int height) {
         if ((frame + static_cast<std::int64_t>(gi)) % 30 == 0 && g->Prepare(frame, true, false)) ++_stats.GroupsRebuilt;
         // Members drawn on their own may lie outside the merged bounds.
         for (Renderer* r : g->Loose()) AddMesh(*static_cast<MeshRenderer*>(r), &frustum);
+        // Rebuilt out of view: made again from the members if it is ever drawn.
+        g->DropMerged();
         continue;
       }
       glm::vec3 centre = (g->BoundsMin() + g->BoundsMax()) * 0.5f;
@@ -765,7 +782,7 @@ void RenderSystem::Draw(int width, int height) {
       }
       for (Renderer* r : g->Loose()) AddMesh(*static_cast<MeshRenderer*>(r), nullptr);
       _stats.LooseMembers += static_cast<int>(g->Loose().size());
-      if (!g->Merged().empty()) drawnGroups.push_back(g);
+      if (g->MergedVertexCount()) drawnGroups.push_back(g);
     }
     glm::quat camRot = cam->GetNode().Rotation();
     for (ParticleEffect* p : g_particles) AddParticles(*p, camRot);

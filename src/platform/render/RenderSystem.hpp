@@ -77,6 +77,8 @@ class RenderSystem {
   // The context the GL objects were made in (nullptr before the first frame or after a release).
   static GraphicsContext* GpuOwner();
   static void AddGpuRelease(std::function<void()> fn);
+  // GL buffers held for groups' merged meshes, those still waiting to be freed included.
+  static std::size_t GroupBufferCount();
 
  private:
   static inline bool _drawing = false;

@@ -1,5 +1,6 @@
-// Whole-scene lookups answered from the index, and subtree lookups answered from a cache,
-// find what a walk of the tree finds, in the same order, whatever happened to the tree since.
+// Whole-scene lookups answered from the index, subtree lookups answered from a cache and
+// lookups that pass over components by their class find what a walk asking dynamic_cast of
+// every component finds, in the same order, whatever happened to the tree since.
 #include "CoreFixture.hpp"
 
 #include <random>
@@ -18,11 +19,34 @@ class ListedChild : public Listed {
   QR_COMPONENT(ListedChild)
 };
 
-// The walk the index stands in for.
+// The walk the index and the cache stand in for, asking dynamic_cast of every component.
+template <class T> void Collect(const SceneObject& o, bool includeInactive, std::vector<T*>& out) {
+  if (!includeInactive && !o.ActiveInHierarchy()) return;
+  for (const auto& c : o.Components())
+    if (!c->IsDestroyed())
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (Node* child : o.GetNode().Children()) Collect<T>(*child->Object(), includeInactive, out);
+}
 template <class T> std::vector<T*> Walk(bool includeInactive) {
   std::vector<T*> out;
-  for (SceneObject* root : Scene::Roots()) root->CollectComponentsInChildren<T>(out, includeInactive);
+  for (SceneObject* root : Scene::Roots()) Collect<T>(*root, includeInactive, out);
   return out;
+}
+template <class T> std::vector<T*> Below(const SceneObject& o, bool includeInactive) {
+  std::vector<T*> out;
+  Collect<T>(o, includeInactive, out);
+  return out;
+}
+template <class T> std::vector<T*> Own(const SceneObject& o) {
+  std::vector<T*> own;
+  for (const auto& c : o.Components())
+    if (!c->IsDestroyed())
+      if (auto* t = dynamic_cast<T*>(c.get())) own.push_back(t);
+  return own;
+}
+template <class T> T* FirstOn(const SceneObject& o) {
+  const std::vector<T*> own = Own<T>(o);
+  return own.empty() ? nullptr : own.front();
 }
 
 class SceneIndexTest : public CoreTest {};
@@ -67,7 +91,10 @@ TEST_F(SceneIndexTest, AnswersAsAWalkAfterRandomChanges) {
           break;
         }
         case 2:
-          if (rng() % 2) o->AddComponent<Listed>();
+          // Up to eight on an object: more than the object keeps the classes of.
+          if (o->Components().size() >= 8) break;
+          if (rng() % 3 == 0) o->AddComponent<Idle>();
+          else if (rng() % 2) o->AddComponent<Listed>();
           else o->AddComponent<ListedChild>();
           break;
         case 3:
@@ -104,7 +131,15 @@ TEST_F(SceneIndexTest, AnswersAsAWalkAfterRandomChanges) {
         ASSERT_EQ(Scene::FindObjectsOfType<ListedChild>(inactive), Walk<ListedChild>(inactive)) << inactive;
         const std::vector<Listed*> all = Walk<Listed>(inactive);
         ASSERT_EQ(Scene::FindObjectOfType<Listed>(inactive), all.empty() ? nullptr : all.front());
-        ASSERT_EQ(cache.Get(*field, inactive), field->GetComponentsInChildren<Listed>(inactive)) << inactive;
+        ASSERT_EQ(cache.Get(*field, inactive), Below<Listed>(*field, inactive)) << inactive;
+        ASSERT_EQ(field->GetComponentsInChildren<ListedChild>(inactive), Below<ListedChild>(*field, inactive));
+      }
+      // Lookups on one object pass over components known to be of other classes.
+      for (SceneObject* x : live) {
+        ASSERT_EQ(x->GetComponent<Listed>(), FirstOn<Listed>(*x));
+        ASSERT_EQ(x->GetComponent<ListedChild>(), FirstOn<ListedChild>(*x));
+        ASSERT_EQ(x->GetComponent<Idle>(), FirstOn<Idle>(*x));
+        ASSERT_EQ(x->GetComponents<ListedChild>(), Own<ListedChild>(*x));
       }
     }
     Scene::Clear(false);

@@ -91,7 +91,7 @@ TEST_P(HiddenFacesTest, FacesPressedAgainstANeighbourAreLeftOut) {
   last->GetNode().SetLocalRotation(glm::angleAxis(glm::radians(c.Turn), glm::vec3(0, 1, 0)));
   Settle();
   EXPECT_EQ(g->GetComponent<RenderGroup>()->HiddenTriangles(), c.Hidden);
-  EXPECT_EQ(g->GetComponent<RenderGroup>()->Merged().size(), (c.Boxes.size() * 12 - c.Hidden) * 3);
+  EXPECT_EQ(g->GetComponent<RenderGroup>()->MergedVertexCount(), (c.Boxes.size() * 12 - c.Hidden) * 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,20 +142,56 @@ TEST_F(MergedGroupTest, ColourChangedThroughTheOwnCopyShowsAtTheNextFrame) {
   EXPECT_TRUE(IsRed(At(px, {-1.5f, 0.5f, 1})));
 }
 
-// A group long out of view gives its GL buffer back; seen again, it must upload anew.
+// A group long out of view gives its GL buffer back; seen again, its mesh is made anew from
+// the members (the group kept no copy once the GL had one) and must look the same.
 TEST_F(MergedGroupTest, GroupBackInViewAfterALongTimeDrawsTheSamePicture) {
   SceneObject* g = MakeGroup();
-  for (int x = -2; x <= 2; ++x) MakeBox("c", {x, 0, 1}, red_, &g->GetNode());
+  Material* green = AddMaterial("Green", {0.2f, 0.8f, 0.3f, 1}, true);
+  for (int x = -2; x <= 2; ++x)
+    for (int z = 0; z < 3; ++z) MakeBox("c", {x, (x + z) % 2 * 0.5f, z}, (x + z) % 3 ? red_ : green, &g->GetNode());
   auto before = Settle();
   ASSERT_GT(RenderSystem::Stats().MergedTriangles, 0);
+  auto* group = g->GetComponent<RenderGroup>();
+  EXPECT_TRUE(group->Merged().empty());
+  EXPECT_GT(group->MergedVertexCount(), 0u);
   cam_->GetNode().LookAt({0, 6, -12});  // the group behind the camera
   for (int i = 0; i < 400; ++i) DrawFrame();
   EXPECT_EQ(RenderSystem::Stats().MergedTriangles, 0);
+  EXPECT_EQ(RenderSystem::GroupBufferCount(), 0u);
   cam_->GetNode().LookAt({0, 0, 1});
   auto after = DrawFrame();
   EXPECT_GT(RenderSystem::Stats().MergedTriangles, 0);
   EXPECT_TRUE(IsRed(At(after, {0, 0.5f, 1})));
   EXPECT_EQ(before, after);
+}
+
+// Out of view, a merged member moves (a chunk growing back) and the group is rebuilt for its
+// bounds without being drawn; back in view, the member shows where it is now.
+TEST_F(MergedGroupTest, MemberMovedWhileOutOfViewShowsAtItsNewPlace) {
+  SceneObject* g = MakeGroup();
+  MakeBox("a", {-1.5f, 0, 1}, red_, &g->GetNode());
+  MeshRenderer* b = MakeBox("b", {1.5f, 0, 1}, red_, &g->GetNode());
+  Settle();
+  cam_->GetNode().LookAt({0, 6, -12});
+  for (int i = 0; i < 200; ++i) DrawFrame();
+  b->GetNode().SetPosition({1.5f, 0, 4});
+  for (int i = 0; i < 200; ++i) DrawFrame();
+  cam_->GetNode().LookAt({0, 0, 1});
+  auto px = DrawFrame();
+  EXPECT_EQ(RenderSystem::Stats().LooseMembers, 0);
+  EXPECT_TRUE(IsRed(At(px, {1.5f, 0.5f, 4})));
+  EXPECT_TRUE(IsBlack(At(px, {1.5f, 0.0f, 0.6f})));
+  EXPECT_TRUE(IsRed(At(px, {-1.5f, 0.5f, 1})));
+}
+
+// A level change clears the scene before the next one is built: the GL copies of its groups
+// must be gone by then, not at the next drawn frame.
+TEST_F(MergedGroupTest, ClearedSceneLeavesNoGroupBuffers) {
+  for (int i = 0; i < 3; ++i) MakeBox("c", {i - 1.0f, 0, 2}, red_, &MakeGroup()->GetNode());
+  Settle();
+  ASSERT_EQ(RenderSystem::GroupBufferCount(), 3u);
+  Scene::Clear(false);
+  EXPECT_EQ(RenderSystem::GroupBufferCount(), 0u);
 }
 
 TEST_F(MergedGroupTest, MemberSwitchedOffOrDestroyedLeavesThePicture) {

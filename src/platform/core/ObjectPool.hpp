@@ -7,8 +7,9 @@ namespace qr {
 // Memory for scene objects and components. A level makes and frees tens of thousands of them
 // at once; the general heap serves that slowly and spends a scene clear merging what it
 // frees. Blocks come in steps of 16 bytes from large slabs and go back to a free list of their
-// size, so the next level reuses them. Slabs stay with the program. Under AddressSanitizer
-// every block comes from the general heap, so misuse is still caught.
+// size, so the next level reuses them. Slabs stay with the program. Not for use from more than
+// one thread (the game has one). Under AddressSanitizer every block comes from the general
+// heap, so misuse is still caught.
 class ObjectPool {
  public:
   static constexpr std::size_t Alignment = 16;

@@ -97,9 +97,10 @@ std::shared_ptr<const json> SceneDocuments::Get(const std::string& path) {
     if (it->Text == *text) doc = it->Doc;
     list.erase(it);
   }
+  // Room is made before the parse, so that the new document never stands beside all the kept ones.
+  if (list.size() >= KeptFiles) list.erase(list.begin(), list.end() - (KeptFiles - 1));
   if (!doc) doc = std::make_shared<const json>(JsonText::Parse(*text, path));
   list.push_back(Kept{path, std::move(*text), doc});
-  if (list.size() > KeptFiles) list.erase(list.begin());
   return doc;
 }
 

@@ -27,6 +27,8 @@ struct ColliderState {
   bool InWorld = false;
   bool Parked = false;      // static, switched off, filtered out of the broadphase
   bool BuiltTrigger = false;
+  std::uint32_t Slot = 0xFFFFFFFFu;  // place in the field grid, for a block kept out of Bullet's broadphase
+  std::uint32_t Uid = 0;             // the broadphase id Bullet would have given such a block
 
   const void* BoundParent = nullptr;    // parent node when Body was looked up
   int ChildIndex = -1;                  // place in the body's compound (solid members)

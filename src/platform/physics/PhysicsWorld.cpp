@@ -20,6 +20,8 @@
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/ColliderState.hpp"
 #include "platform/physics/ContactTracker.hpp"
+#include "platform/physics/FieldGrid.hpp"
+#include "platform/physics/FieldPairs.hpp"
 #include "platform/physics/PhysicsLayers.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/physics/ShapeCache.hpp"
@@ -159,6 +161,11 @@ struct PhysicsWorld::Impl {
   bool MoversDirty = false;
   PairFilter Filter;
   ShapeCache Shapes;
+  // Static colliders of the trigger-only layers (a field's blocks) and their pairs with the
+  // moving triggers; Bullet never sees them.
+  FieldGrid Field;
+  std::unique_ptr<FieldPairs> FieldContacts;
+  std::vector<ColliderState*> FieldTriggers;  // every body trigger with its own object
   ContactTracker Contacts;
   glm::vec3 Gravity{0.0f, -9.81f, 0.0f};
 
@@ -198,8 +205,13 @@ struct PhysicsWorld::Impl {
     World = std::make_unique<LeanDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get(), &Movers);
     // Static colliders sleep; their bounds change only when we move them.
     World->setForceUpdateAllAabbs(false);
+    // Pairs are met, and each island's contacts solved, in the order of their objects' ids, not
+    // in the order Bullet's arrays happen to hold them: play then hangs on which objects touch,
+    // not on how the broadphase found them (its blocks out of Bullet's arrays change that order).
+    World->getDispatchInfo().m_deterministicOverlappingPairs = true;
     World->setGravity(ToBt(Gravity));
     World->getPairCache()->setOverlapFilterCallback(&Filter);
+    FieldContacts = std::make_unique<FieldPairs>(Config.get());
     Contacts.Clear();
     EverAdded = false;
     AddedSinceSettle = 0;
@@ -207,6 +219,7 @@ struct PhysicsWorld::Impl {
   }
 
   void DropWorld() {
+    FieldContacts.reset();
     World.reset();
     Solver.reset();
     Broadphase.reset();
@@ -217,7 +230,7 @@ struct PhysicsWorld::Impl {
   // A world that has emptied starts again from scratch, so that a run repeated after a
   // shutdown or a scene load meets exactly the same broadphase and solver state.
   void RenewIfEmpty() {
-    if (!EverAdded || World->getNumCollisionObjects() != 0 || !Bodies.empty()) return;
+    if (!EverAdded || World->getNumCollisionObjects() != 0 || Field.Size() != 0 || !Bodies.empty()) return;
     DropWorld();
     MakeWorld();
   }
@@ -285,7 +298,27 @@ struct PhysicsWorld::Impl {
 
   // ---- colliders -------------------------------------------------------------------------
 
+  static bool InField(const ColliderState* s) { return s->Slot != FieldGrid::None; }
+
+  static void FieldBounds(const ColliderState* s, btVector3& lo, btVector3& hi) {
+    s->Shape->getAabb(s->World, lo, hi);
+    const btVector3 slack(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= slack;
+    hi += slack;
+  }
+
   void AddStatic(ColliderState* s) {
+    if (LayerBit(s->Layer) & PhysicsLayers::TriggersOnlyMask()) {
+      // Counted as Bullet would have counted its proxy, so that every proxy keeps its id and
+      // a pair keeps the order of its two objects.
+      s->Uid = static_cast<std::uint32_t>(++Broadphase->m_gid);
+      btVector3 lo, hi;
+      FieldBounds(s, lo, hi);
+      s->Slot = Field.Insert(s, lo, hi);
+      EverAdded = true;
+      ++AddedSinceSettle;
+      return;
+    }
     auto* o = new btCollisionObject();
     o->setCollisionShape(s->Shape);
     o->setWorldTransform(s->World);
@@ -297,14 +330,8 @@ struct PhysicsWorld::Impl {
     o->forceActivationState(ISLAND_SLEEPING);
     LeanDynamicsWorld::MarkStatic(o);
     s->Object = o;
-    // A block that meets only triggers (a field reveals hundreds a step) need not look through
-    // both trees for neighbours it can never pair with: the few moving objects are asked instead.
-    const bool triggersOnly = (LayerBit(s->Layer) & PhysicsLayers::TriggersOnlyMask()) != 0;
-    Broadphase->m_deferedcollide = triggersOnly;
     World->addCollisionObject(o, static_cast<int>(LayerBit(s->Layer)), static_cast<int>(PhysicsLayers::CollisionMask(s->Layer)));
-    Broadphase->m_deferedcollide = false;
     s->Proxy = o->getBroadphaseHandle();
-    if (triggersOnly) Unparked.push_back(s);
     EverAdded = true;
     ++AddedSinceSettle;
   }
@@ -325,8 +352,17 @@ struct PhysicsWorld::Impl {
   }
 
   void RemoveObject(ColliderState* s) {
+    if (InField(s)) {
+      FieldContacts->Drop(s);
+      Field.Remove(s->Slot);
+      s->Slot = FieldGrid::None;
+      return;
+    }
     if (!s->Object) return;
-    if (s->Body) MoversDirty = true;
+    if (s->Body) {
+      MoversDirty = true;
+      FieldContacts->Drop(s);
+    }
     World->removeCollisionObject(s->Object);
     delete s->Object;
     s->Object = nullptr;
@@ -356,6 +392,11 @@ struct PhysicsWorld::Impl {
   // Switching a static collider off keeps it in the broadphase with no filter bits: far
   // cheaper than taking it out and putting it back, which a field does by the hundred.
   void Park(ColliderState* s) {
+    if (InField(s)) {
+      s->Parked = true;
+      FieldContacts->Drop(s);
+      return;
+    }
     btBroadphaseProxy* p = s->Proxy;
     p->m_collisionFilterGroup = 0;
     p->m_collisionFilterMask = 0;
@@ -364,6 +405,13 @@ struct PhysicsWorld::Impl {
   }
 
   void Unpark(ColliderState* s) {
+    if (InField(s)) {
+      // The triggers look it up at the next step.
+      s->Parked = false;
+      if (s->Moved) UpdateStatic(s);
+      s->Moved = false;
+      return;
+    }
     btBroadphaseProxy* p = s->Proxy;
     p->m_collisionFilterGroup = static_cast<int>(LayerBit(s->Layer));
     p->m_collisionFilterMask = static_cast<int>(PhysicsLayers::CollisionMask(s->Layer));
@@ -402,6 +450,21 @@ struct PhysicsWorld::Impl {
     btCollisionShape* shape = ShapeFor(c);
     btTransform t = Placement(c);
     bool reshaped = shape != s->Shape;
+    if (InField(s)) {
+      if (reshaped) {
+        s->Shape = shape;
+        s->Reach = ReachOf(shape);
+        // Pair algorithms were made for the old shape.
+        FieldContacts->Drop(s);
+      }
+      if (reshaped || !Same(t, s->World)) {
+        s->World = t;
+        btVector3 lo, hi;
+        FieldBounds(s, lo, hi);
+        Field.Move(s->Slot, lo, hi);
+      }
+      return;
+    }
     if (reshaped) {
       s->Shape = shape;
       s->Reach = ReachOf(shape);
@@ -443,12 +506,7 @@ struct PhysicsWorld::Impl {
         hi = wideHi;
       }
     }
-    // As when it joined: a block that meets only triggers gets its pairs from the moving objects.
-    const bool triggersOnly = (LayerBit(s->Layer) & PhysicsLayers::TriggersOnlyMask()) != 0;
-    Broadphase->m_deferedcollide = triggersOnly;
     Broadphase->setAabb(p, lo, hi, Dispatcher.get());
-    Broadphase->m_deferedcollide = false;
-    if (triggersOnly) Unparked.push_back(s);
   }
 
   void ProcessCollider(ColliderState* s) {
@@ -652,12 +710,25 @@ struct PhysicsWorld::Impl {
 
   void RefreshFilters() {
     LayerRevision = PhysicsLayers::Revision();
+    const std::uint32_t only = PhysicsLayers::TriggersOnlyMask();
+    // Static colliders whose layer joined or left the trigger-only ones change sides.
+    FieldContacts->Clear();
+    Field.ForEach([&](std::uint32_t, const FieldGrid::Entry& e) {
+      if (!(LayerBit(e.State->Layer) & only)) {
+        e.State->Dirty = true;
+        Queue(e.State);
+      }
+    });
     btCollisionObjectArray& all = World->getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) {
       btCollisionObject* o = all[i];
       btBroadphaseProxy* p = o->getBroadphaseHandle();
       if (o->getUserIndex() == KindCollider) {
         auto* s = static_cast<ColliderState*>(o->getUserPointer());
+        if (!s->Body && (LayerBit(s->Layer) & only)) {
+          s->Dirty = true;
+          Queue(s);
+        }
         if (s->Parked) continue;
         p->m_collisionFilterGroup = static_cast<int>(LayerBit(s->Layer));
         p->m_collisionFilterMask = static_cast<int>(PhysicsLayers::CollisionMask(s->Layer));
@@ -684,11 +755,15 @@ struct PhysicsWorld::Impl {
 
   void RebuildMovers() {
     Movers.clear();
+    FieldTriggers.clear();
     for (BodyState* b : Bodies) {
       if (!b->InWorld) continue;
       Movers.push_back(b->Body.get());
       for (ColliderState* t : b->Triggers)
-        if (t->Object) Movers.push_back(t->Object);
+        if (t->Object) {
+          Movers.push_back(t->Object);
+          FieldTriggers.push_back(t);
+        }
     }
     MoversDirty = false;
   }
@@ -725,9 +800,22 @@ struct PhysicsWorld::Impl {
   // entries out of Bullet's tree one by one.
   void LetGo() {
     if (Leaving.empty()) return;
-    std::size_t objects = 0;
-    for (ColliderState* s : Leaving)
+    std::size_t objects = 0, blocks = 0;
+    for (ColliderState* s : Leaving) {
       if (s->Object && !s->Body) ++objects;
+      if (InField(s)) ++blocks;
+    }
+    if (blocks != 0 && blocks == Field.Size()) {
+      // The whole field goes: emptied at once, not block by block.
+      FieldContacts->Clear();
+      Field.Clear();
+      for (ColliderState* s : Leaving)
+        if (InField(s)) {
+          s->Slot = FieldGrid::None;
+          s->InWorld = false;
+          s->Parked = false;
+        }
+    }
     const bool bodies = std::any_of(Bodies.begin(), Bodies.end(), [](const BodyState* b) { return b->InWorld; });
     if (bodies || objects == 0 || objects != static_cast<std::size_t>(World->getNumCollisionObjects())) {
       for (ColliderState* s : Leaving) RemoveFully(s);
@@ -801,6 +889,43 @@ struct PhysicsWorld::Impl {
     InSync = false;
   }
 
+  // Rays through the field's blocks (the game's own rays never ask for a trigger-only layer):
+  // the cells under the ray's bounds when they are few, as under a short or steep ray, else
+  // every block; a box test each, then Bullet's own ray test on the blocks it passes.
+  void RayTestField(const btVector3& from, const btVector3& to, std::uint32_t mask,
+                    btCollisionWorld::RayResultCallback& cb) const {
+    if (Field.Size() == 0) return;
+    const btTransform fromPlace(btQuaternion::getIdentity(), from), toPlace(btQuaternion::getIdentity(), to);
+    const btVector3 way = to - from;
+    btCollisionObject probe;
+    probe.setUserIndex(KindCollider);
+    auto test = [&](std::uint32_t, const FieldGrid::Entry& e) {
+      ColliderState* s = e.State;
+      if (s->Parked || !(LayerBit(s->Layer) & mask)) return;
+      btScalar near = 0, far = cb.m_closestHitFraction;
+      for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(way[axis]) < SIMD_EPSILON) {
+          if (from[axis] < e.Lo[axis] || from[axis] > e.Hi[axis]) return;
+          continue;
+        }
+        btScalar a = (e.Lo[axis] - from[axis]) / way[axis], b = (e.Hi[axis] - from[axis]) / way[axis];
+        if (a > b) std::swap(a, b);
+        near = std::max(near, a);
+        far = std::min(far, b);
+        if (near > far) return;
+      }
+      probe.setCollisionShape(s->Shape);
+      probe.setWorldTransform(s->World);
+      probe.setUserPointer(s);
+      btCollisionWorld::rayTestSingle(fromPlace, toPlace, &probe, s->Shape, s->World, cb);
+    };
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    if (Field.CellsWalked(lo, hi) < static_cast<double>(Field.Size())) Field.Query(lo, hi, test);
+    else Field.ForEach(test);
+  }
+
   ColliderState* StateOf(const btCollisionObject* o, int childIndex) const {
     if (o->getUserIndex() == KindCollider) return static_cast<ColliderState*>(o->getUserPointer());
     if (o->getUserIndex() != KindBody) return nullptr;
@@ -832,6 +957,13 @@ struct PhysicsWorld::Impl {
         if (!compound) break;
       }
     }
+    FieldContacts->ForEachTouching([this](ColliderState* t, ColliderState* b, const btPersistentManifold& m) {
+      for (int j = 0; j < m.getNumContacts(); ++j) {
+        if (m.getContactPoint(j).getDistance() >= 0.0f || !PhysicsLayers::Collide(t->Layer, b->Layer)) continue;
+        Contacts.Touch(t, b, true);
+        break;
+      }
+    });
   }
 
   void WriteBack() {
@@ -1005,6 +1137,8 @@ void PhysicsWorld::Step(float dt) {
   Impl& m = *_impl;
   m.Sync();
   m.World->stepSimulation(dt, 0, dt);
+  // Triggers stand where the step's narrowphase met them: the field's pairs are met there too.
+  m.FieldContacts->Step(m.FieldTriggers, m.Field, m.World->getDispatchInfo());
   ++m.Steps;
   m.WriteBack();
   m.ReadContacts();
@@ -1047,6 +1181,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
   cb.W = &m;
   cb.Mask = layerMask;
   m.World->rayTest(from, to, cb);
+  if (layerMask & PhysicsLayers::TriggersOnlyMask()) m.RayTestField(from, to, layerMask, cb);
   if (!cb.Hit || !cb.Hit->Owner) return std::nullopt;
   RaycastHit hit;
   hit.HitCollider = cb.Hit->Owner;
@@ -1069,11 +1204,11 @@ void PhysicsWorld::SetGravity(const glm::vec3& g) {
 }
 
 std::size_t PhysicsWorld::CollisionObjectCount() const {
-  return static_cast<std::size_t>(_impl->World->getNumCollisionObjects());
+  return static_cast<std::size_t>(_impl->World->getNumCollisionObjects()) + _impl->Field.Size();
 }
 
 std::size_t PhysicsWorld::OverlappingPairCount() const {
-  return static_cast<std::size_t>(_impl->World->getPairCache()->getNumOverlappingPairs());
+  return static_cast<std::size_t>(_impl->World->getPairCache()->getNumOverlappingPairs()) + _impl->FieldContacts->Count();
 }
 
 std::int64_t PhysicsWorld::StepCount() const { return _impl->Steps; }

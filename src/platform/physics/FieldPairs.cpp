@@ -1,0 +1,123 @@
+#include "platform/physics/FieldPairs.hpp"
+
+#include "platform/physics/ColliderState.hpp"
+#include "platform/physics/FieldGrid.hpp"
+#include "platform/physics/PhysicsLayers.hpp"
+
+namespace qr {
+
+namespace {
+std::uint32_t Bit(int layer) { return (layer >= 0 && layer < 32) ? (1u << layer) : 0u; }
+}  // namespace
+
+FieldPairs::FieldPairs(btCollisionConfiguration* config) : _dispatcher(config) {}
+
+FieldPairs::~FieldPairs() { Clear(); }
+
+std::uint64_t FieldPairs::Key(const ColliderState* trigger, std::uint32_t slot) {
+  return (static_cast<std::uint64_t>(trigger->Id) << 32) | slot;
+}
+
+void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGrid& grid, const btDispatcherInfo& info) {
+  if (grid.Size() == 0 && _pairs.empty()) return;
+  for (Pair& p : _pairs) p.Seen = false;
+  for (ColliderState* t : triggers) {
+    const btBroadphaseProxy* tp = t->Object ? t->Object->getBroadphaseHandle() : nullptr;
+    if (!tp) continue;
+    const auto group = static_cast<std::uint32_t>(tp->m_collisionFilterGroup);
+    const auto mask = static_cast<std::uint32_t>(tp->m_collisionFilterMask);
+    if (!(mask & PhysicsLayers::TriggersOnlyMask())) continue;
+    // The same test as the broadphase's filter: both layers' bits, and a trigger on one side.
+    grid.Query(tp->m_aabbMin, tp->m_aabbMax, [&](std::uint32_t slot, const FieldGrid::Entry& e) {
+      ColliderState* b = e.State;
+      if (b->Parked || !(Bit(b->Layer) & mask) || !(group & PhysicsLayers::CollisionMask(b->Layer))) return;
+      if (!t->BuiltTrigger && !b->BuiltTrigger) return;
+      auto it = _index.find(Key(t, slot));
+      if (it != _index.end()) {
+        _pairs[it->second].Seen = true;
+        return;
+      }
+      Add(t, b, slot);
+      _pairs.back().Seen = true;
+    });
+  }
+  for (std::size_t i = 0; i < _pairs.size();) {
+    Pair& p = _pairs[i];
+    // Bounds apart: the pair ends, as the broadphase drops its pairs. It must: a point met head on
+    // stays in the manifold however far the trigger goes on along its normal.
+    if (!p.Seen) {
+      RemoveAt(i);
+      continue;
+    }
+    btCollisionObject* block = p.BlockObject.get();
+    block->setWorldTransform(p.Block->World);
+    btCollisionObject* o0 = p.TriggerFirst ? p.Trigger->Object : block;
+    btCollisionObject* o1 = p.TriggerFirst ? block : p.Trigger->Object;
+    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+    if (!p.Algorithm) p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (p.Algorithm) {
+      btManifoldResult result(&w0, &w1);
+      p.Algorithm->processCollision(&w0, &w1, info, &result);
+      if (result.getPersistentManifold()) p.Manifold = result.getPersistentManifold();
+    }
+    ++i;
+  }
+}
+
+void FieldPairs::Add(ColliderState* trigger, ColliderState* block, std::uint32_t slot) {
+  std::unique_ptr<btCollisionObject> o;
+  if (_spare.empty()) {
+    o = std::make_unique<btCollisionObject>();
+  } else {
+    o = std::move(_spare.back());
+    _spare.pop_back();
+  }
+  // The block as Bullet held it: a sleeping static object.
+  o->setCollisionShape(block->Shape);
+  o->setWorldTransform(block->World);
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (block->BuiltTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  o->setCollisionFlags(flags);
+  o->forceActivationState(ISLAND_SLEEPING);
+  Pair p{trigger, block, std::move(o)};
+  p.TriggerFirst = static_cast<std::uint32_t>(trigger->Object->getBroadphaseHandle()->m_uniqueId) < block->Uid;
+  _index.emplace(Key(trigger, slot), _pairs.size());
+  _pairs.push_back(std::move(p));
+}
+
+void FieldPairs::Release(Pair& p) {
+  if (p.Algorithm) {
+    p.Algorithm->~btCollisionAlgorithm();
+    _dispatcher.freeCollisionAlgorithm(p.Algorithm);
+  }
+  p.Algorithm = nullptr;
+  p.Manifold = nullptr;
+  if (p.BlockObject) _spare.push_back(std::move(p.BlockObject));
+}
+
+void FieldPairs::RemoveAt(std::size_t i) {
+  Pair& p = _pairs[i];
+  _index.erase(Key(p.Trigger, p.Block->Slot));
+  Release(p);
+  if (i + 1 != _pairs.size()) {
+    _pairs[i] = std::move(_pairs.back());
+    _index[Key(_pairs[i].Trigger, _pairs[i].Block->Slot)] = i;
+  }
+  _pairs.pop_back();
+}
+
+void FieldPairs::Drop(const ColliderState* s) {
+  for (std::size_t i = 0; i < _pairs.size();) {
+    if (_pairs[i].Trigger == s || _pairs[i].Block == s) RemoveAt(i);
+    else ++i;
+  }
+}
+
+void FieldPairs::Clear() {
+  for (Pair& p : _pairs) Release(p);
+  _pairs.clear();
+  _index.clear();
+}
+
+}  // namespace qr

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+namespace qr {
+
+struct ColliderState;
+class FieldGrid;
+
+// The pairs of moving triggers with the blocks of a FieldGrid. Each pair runs Bullet's own
+// collision algorithm and persistent manifold on the same two objects in the same order as
+// Bullet's pair cache would (the proxy made first is body 0), so its contact points are the
+// ones Bullet's own pair would report. A pair lives while the two bounds meet; the manifolds
+// live on a dispatcher of their own.
+class FieldPairs {
+ public:
+  explicit FieldPairs(btCollisionConfiguration* config);
+  ~FieldPairs();
+  FieldPairs(const FieldPairs&) = delete;
+  FieldPairs& operator=(const FieldPairs&) = delete;
+
+  // Finds the blocks each trigger's bounds meet now, drops pairs that ended and runs the
+  // narrowphase of every pair. triggers: body triggers with their own objects.
+  void Step(const std::vector<ColliderState*>& triggers, const FieldGrid& grid, const btDispatcherInfo& info);
+  // Drops every pair of s (a block switched off, reshaped or gone; a trigger gone).
+  void Drop(const ColliderState* s);
+  void Clear();
+  std::size_t Count() const { return _pairs.size(); }
+
+  // Calls f(trigger, block, manifold) for every pair whose manifold holds points.
+  template <class F>
+  void ForEachTouching(F&& f) const {
+    for (const Pair& p : _pairs)
+      if (p.Manifold && p.Manifold->getNumContacts() > 0) f(p.Trigger, p.Block, *p.Manifold);
+  }
+
+ private:
+  struct Pair {
+    ColliderState* Trigger;
+    ColliderState* Block;
+    std::unique_ptr<btCollisionObject> BlockObject;
+    btCollisionAlgorithm* Algorithm = nullptr;
+    btPersistentManifold* Manifold = nullptr;
+    bool TriggerFirst = true;
+    bool Seen = false;
+  };
+  static std::uint64_t Key(const ColliderState* trigger, std::uint32_t slot);
+  void Add(ColliderState* trigger, ColliderState* block, std::uint32_t slot);
+  void Release(Pair& p);
+  void RemoveAt(std::size_t i);
+
+  btCollisionDispatcher _dispatcher;
+  std::vector<Pair> _pairs;
+  std::unordered_map<std::uint64_t, std::size_t> _index;
+  std::vector<std::unique_ptr<btCollisionObject>> _spare;
+};
+
+}  // namespace qr

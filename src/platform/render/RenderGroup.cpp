@@ -12,7 +12,16 @@ namespace qr {
 
 namespace {
 
-bool SamePlacement(const glm::mat4& a, const glm::mat4& b) { return std::memcmp(&a, &b, sizeof(glm::mat4)) == 0; }
+// A placement's bits folded into 64: each step is one-to-one, so a change in any one word
+// always shows; a group then keeps 8 bytes per member for it instead of the matrix.
+std::uint64_t PlacementKey(const glm::mat4& m) {
+  std::uint64_t words[8];
+  static_assert(sizeof(words) == sizeof(glm::mat4));
+  std::memcpy(words, &m, sizeof(words));
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::uint64_t w : words) h = (h ^ w) * 0x100000001b3ull;
+  return h;
+}
 
 // The material a sub-mesh is drawn with: the last slot serves every sub-mesh past the list.
 const Material* SlotMaterial(const Renderer& r, std::size_t subMesh) {
@@ -193,7 +202,7 @@ void RenderGroup::HandBackMembers() {
 void RenderGroup::Add(Renderer* r) {
   _members.push_back(r);
   MemberState s;
-  s.Seen = r->GetNode().LocalToWorld();
+  s.Seen = PlacementKey(r->GetNode().LocalToWorld());
   s.Since = RenderSystem::DrawCount();
   _state.push_back(s);
   // Drawn on its own until it has settled: a chunk that appears often starts to move.
@@ -217,9 +226,9 @@ bool RenderGroup::Prepare(std::int64_t drawFrame, bool checkMoves, bool mayMerge
   if (checkMoves) {
     for (std::size_t i = 0; i < _members.size(); ++i) {
       MemberState& s = _state[i];
-      const glm::mat4& w = _members[i]->GetNode().LocalToWorld();
-      if (!SamePlacement(w, s.Seen)) {
-        s.Seen = w;
+      const std::uint64_t seen = PlacementKey(_members[i]->GetNode().LocalToWorld());
+      if (seen != s.Seen) {
+        s.Seen = seen;
         s.Since = drawFrame;
         if (s.Merged) rebuild = true;
       } else if (!s.Merged && !s.Blended && drawFrame - s.Since >= SettleFrames) {
@@ -258,7 +267,7 @@ void RenderGroup::Rebuild(std::int64_t drawFrame) {
     auto* r = static_cast<const MeshRenderer*>(_members[i]);
     MemberState& s = _state[i];
     const glm::mat4& w = r->GetNode().LocalToWorld();
-    s.Seen = w;
+    s.Seen = PlacementKey(w);
     const Mesh* m = r->GetMesh();
     s.Blended = false;
     if (m)

@@ -94,7 +94,7 @@ class RenderGroup : public Component {
 
  private:
   struct MemberState {
-    glm::mat4 Seen;            // world placement when last looked at
+    std::uint64_t Seen = 0;    // world placement when last looked at (PlacementKey)
     std::int64_t Since = 0;    // drawn frame it joined or was last seen moving
     bool Merged = false;       // in the merged mesh
     bool Blended = false;      // has a blended material: always drawn on its own

@@ -13,9 +13,10 @@ Renderer::~Renderer() {
   if (_group) _group->Remove(this);
 }
 
-void Renderer::SyncSlots() {
-  if (_slots.size() < _materials.size()) _slots.resize(_materials.size());
-  if (_materials.size() < _slots.size()) _materials.resize(_slots.size());
+// Own copies are rare (a chunk has none): the list of them grows only as far as one is made.
+void Renderer::OwnSlot(std::size_t i) {
+  if (_materials.size() <= i) _materials.resize(i + 1);
+  if (_slots.size() <= i) _slots.resize(i + 1);
 }
 
 Material* Renderer::GetMaterial(std::size_t i) const {
@@ -26,24 +27,20 @@ Material* Renderer::GetMaterial(std::size_t i) const {
 
 std::vector<Material*> Renderer::Materials() const {
   std::vector<Material*> out;
-  std::size_t n = std::max(_materials.size(), _slots.size());
-  for (std::size_t i = 0; i < n; ++i) out.push_back(GetMaterial(i));
+  for (std::size_t i = 0; i < _materials.size(); ++i) out.push_back(GetMaterial(i));
   return out;
 }
 
 void Renderer::SetMaterial(std::size_t i, const Material* mat) {
   if (_materials.size() <= i) _materials.resize(i + 1);
-  SyncSlots();
   if (mat == GetMaterial(i) && mat) return;
-  if (!mat) {
-    _materials[i] = MaterialRef();
-    _slots[i].reset();
-  } else if (mat->IsShared()) {
-    _materials[i] = MaterialRef(mat->Name);
-    _slots[i].reset();
+  if (!mat || mat->IsShared()) {
+    _materials[i] = mat ? MaterialRef(mat->Name) : MaterialRef();
+    if (i < _slots.size()) _slots[i].reset();
   } else {
     auto copy = std::make_unique<Material>(*mat);
     copy->Name.clear();
+    OwnSlot(i);
     _slots[i] = std::move(copy);
   }
   MarkChanged();
@@ -53,14 +50,13 @@ void Renderer::SetMaterials(const std::vector<Material*>& mats) {
   for (std::size_t i = 0; i < mats.size(); ++i) SetMaterial(i, mats[i]);
   if (_materials.size() > mats.size()) {
     _materials.resize(mats.size());
-    _slots.resize(mats.size());
+    if (_slots.size() > mats.size()) _slots.resize(mats.size());
     MarkChanged();
   }
 }
 
 Material& Renderer::MaterialInstance(std::size_t i) {
-  if (_materials.size() <= i) _materials.resize(i + 1);
-  SyncSlots();
+  OwnSlot(i);
   if (!_slots[i]) {
     const Material* shared = _materials[i].Get();
     _slots[i] = shared ? std::make_unique<Material>(*shared) : std::make_unique<Material>();
@@ -81,7 +77,6 @@ void Renderer::Fields(FieldVisitor& v) {
   v.Field("_castShadows", _castShadows);
   if (v.IsLoading()) {
     _slots.clear();
-    SyncSlots();
     MarkChanged();
   }
 }

@@ -21,7 +21,7 @@ class Renderer : public Component {
   // Switches drawing on or off (same as SetEnabled).
   void SetVisible(bool visible) { SetEnabled(visible); }
 
-  std::size_t MaterialCount() const { return _slots.size(); }
+  std::size_t MaterialCount() const { return _materials.size(); }
   // The material drawn in slot i: the renderer's own copy if it has one, else the shared one.
   Material* GetMaterial(std::size_t i) const;
   // The slots' materials in order (the list a caller edits and gives back with SetMaterials).
@@ -53,9 +53,9 @@ class Renderer : public Component {
 
  private:
   friend class RenderGroup;
-  void SyncSlots();
+  void OwnSlot(std::size_t i);
   std::vector<MaterialRef> _materials;
-  std::vector<std::unique_ptr<Material>> _slots;  // own copies; nullptr = shared
+  std::vector<std::unique_ptr<Material>> _slots;  // own copies, never longer than _materials; nullptr = shared
   bool _castShadows = true;
   std::uint64_t _changes = 0;
   RenderGroup* _group = nullptr;

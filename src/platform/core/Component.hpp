@@ -44,6 +44,7 @@ enum ComponentHook : unsigned {
   HookUpdate = 1u << 0,
   HookPhysics = 1u << 1,
   HookIndexed = 1u << 2,  // listed in SceneIndex while in the scene
+  HookStart = 1u << 3,
 };
 
 // A C++ class attached to one scene object. The engine calls the hooks below; none of them
@@ -71,6 +72,7 @@ class Component {
   // Enabled and on an object active in the hierarchy, and not destroyed.
   bool IsActiveAndEnabled() const;
   bool IsDestroyed() const { return _destroyed; }
+  // Its start step has run; a class with neither Start nor Update counts as started once active.
   bool HasStarted() const { return _started; }
   unsigned Hooks() const { return _hooks; }
   // The component as a T, or null: what dynamic_cast answers, looked up once per class, so
@@ -140,6 +142,7 @@ template <class T>
 void InitComponentHooks(Component* c) {
   unsigned hooks = 0;
   if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= HookUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) hooks |= HookStart;
   if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnTriggerStay), void (Component::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)> ||

@@ -79,7 +79,11 @@ void Scene::OnComponentActivated(Component* c) {
     c->OnEnable();
     if (c->_destroyed) return;
   }
-  if (c->_enabled && !c->_started) QueueStart(c);
+  if (!c->_enabled || c->_started) return;
+  // A class with neither a start step nor updates has nothing to wait for: a field's
+  // colliders and renderers would fill the queue by the tens of thousands for nothing.
+  if (c->_class >= 0 && !(c->_hooks & (HookStart | HookUpdate))) c->_started = true;
+  else QueueStart(c);
 }
 
 void Scene::OnComponentDeactivated(Component* c, bool stopWork) {

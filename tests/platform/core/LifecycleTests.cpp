@@ -106,6 +106,40 @@ TEST_F(Lifecycle, DestroyIsImmediateAndSafeFromOwnUpdate) {
   EXPECT_THAT(Take(), IsEmpty());
 }
 
+// Updates without a start step of its own.
+struct Ticker : Component {
+  QR_COMPONENT(Ticker)
+  void Update() override { Calls().push_back("tick"); }
+};
+// Makes an object with a Ticker and an idle component in its first update.
+struct Spawner : Behaviour {
+  QR_COMPONENT(Spawner)
+  void Update() override {
+    if (_done) return;
+    _done = true;
+    SceneObject* o = Scene::CreateObject("made");
+    o->AddComponent<Idle>();
+    o->AddComponent<Ticker>();
+    Calls().push_back("spawned");
+  }
+  bool _done = false;
+};
+
+// Only classes with nothing to start or update skip the start queue: one made during the
+// updates still waits for the next frame's start steps before its first update.
+TEST_F(Lifecycle, ComponentMadeDuringUpdatesFirstUpdatesNextFrame) {
+  Scene::CreateObject("spawner")->AddComponent<Spawner>();
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("spawned"));
+  SceneObject* made = Scene::Find("made");
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->GetComponent<Idle>()->HasStarted());
+  EXPECT_FALSE(made->GetComponent<Ticker>()->HasStarted());
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("tick"));
+  EXPECT_TRUE(made->GetComponent<Ticker>()->HasStarted());
+}
+
 // On its way out, takes a component off another object (kept or going too).
 struct Remover : Behaviour {
   QR_COMPONENT(Remover)

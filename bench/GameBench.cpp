@@ -98,7 +98,7 @@ void HeadlessRealTimeRatio(benchmark::State& state) {
 // saved as completed), in a fresh data folder.
 // As the game's display loop does: input, drawing and overlay join the frame before the first
 // scene loads (drawing itself stays off unless a case switches it on).
-void StartFullCourse() {
+void StartLevel(int level) {
   Input::Install();
   RenderSystem::Install();
   UiSystem::Install();
@@ -108,11 +108,13 @@ void StartFullCourse() {
   std::filesystem::remove_all(dir);
   FileSystem::CreateDirectories(dir.string());
   FileSystem::SetPersistentDataPath(dir.string());
-  FileSystem::WriteTextAtomic((dir / "Save.json").string(), "{\"CurrentLevel\":21}");
+  FileSystem::WriteTextAtomic((dir / "Save.json").string(), "{\"CurrentLevel\":" + std::to_string(level - 1) + "}");
   Analytics::Create(std::make_unique<NdjsonFileSink>((dir / NdjsonFileSink::DefaultFileName).string()));
   SceneManager::LoadBuildList(QR_BUILD_LIST);
   SceneManager::LoadSceneNow(0);
 }
+
+void StartFullCourse() { StartLevel(22); }
 
 void Stop() {
   RenderSystem::SetDrawing(false);
@@ -178,13 +180,14 @@ struct StepTimer {
   }
 };
 
-// The full course played from its first frame to its end (at most 120 s of play).
-void FullCoursePlayed(benchmark::State& state) {
+// A level played to its end by the bot against the computer tractors, every fixed step timed:
+// level 22 (the full course) and level 5, at most 120 s of play each.
+void LevelPlayed(benchmark::State& state, int level) {
   static StepTimer timer;
   static bool hooked = false;
   if (!hooked) timer.Install(true);  // before the world's hook, which joins with the first collider
   for (auto _ : state) {
-    StartFullCourse();
+    StartLevel(level);
     // Scene 0's level manager loads the level at the end of the first frame.
     while (SceneManager::ActiveSceneIndex() == 0) Frame();
     if (!hooked) timer.Install(false);
@@ -207,6 +210,7 @@ void FullCoursePlayed(benchmark::State& state) {
         static_cast<double>(std::count_if(timer.Ms.begin(), timer.Ms.end(), [](double m) { return m > 1.0; }));
     state.counters["frame_median_ms"] = Quantile(frames, 0.5);
     state.counters["frame_p99_ms"] = Quantile(frames, 0.99);
+    state.counters["tractors"] = static_cast<double>(Scene::FindObjectsOfType<Tractor>().size());
     Stop();
   }
 }
@@ -274,7 +278,11 @@ void LevelLoads(benchmark::State& state) {
 }
 
 // The full course first: its step timer must be hooked in before the physics world's own hook.
+void FullCoursePlayed(benchmark::State& state) { LevelPlayed(state, 22); }
+void Level5Played(benchmark::State& state) { LevelPlayed(state, 5); }
+
 BENCHMARK(FullCoursePlayed)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(Level5Played)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(LevelLoads)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(HeadlessRealTimeRatio)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(GameFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);

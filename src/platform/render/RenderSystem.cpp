@@ -262,7 +262,6 @@ void BindGroup(RenderGroup& g) {
 std::unordered_map<BatchKey, std::size_t, BatchKeyHash> g_batchIndex;
 std::vector<Batch> g_batches;
 std::size_t g_batchCount = 0;
-std::vector<Instance> g_upload;
 
 bool InitGpu() {
   GraphicsContext* ctx = GraphicsContext::Current();
@@ -734,7 +733,10 @@ void RenderSystem::Draw(int width, int height) {
     glm::vec3 camFwd = cam->GetNode().Forward();
 
     // Gather instances into batches (storage kept between frames).
-    for (auto& b : g_batches) b.Items.clear();
+    for (auto& b : g_batches) {
+      if (b.Items.capacity() > 1024 && b.Items.size() * 4 < b.Items.capacity()) std::vector<Instance>().swap(b.Items);
+      else b.Items.clear();
+    }
     for (Renderer* r : g_renderers) {
       if (auto* m = dynamic_cast<MeshRenderer*>(r)) AddMesh(*m, &frustum);
       else if (auto* s = dynamic_cast<Sprite*>(r)) AddSprite(*s, frustum);
@@ -798,16 +800,18 @@ void RenderSystem::Draw(int width, int height) {
         b.Depth = glm::dot(sum / static_cast<float>(b.Items.size()) - camPos, camFwd);
       }
     }
-    g_upload.clear();
-    g_upload.reserve(total);
-    for (const auto& b : g_batches) g_upload.insert(g_upload.end(), b.Items.begin(), b.Items.end());
     glBindBuffer(GL_ARRAY_BUFFER, g_gpu.InstanceVbo);
-    if (total > g_gpu.InstanceCapacity) g_gpu.InstanceCapacity = total + total / 2 + 64;
+    // A level's first frames draw every chunk in view on its own: the room they needed goes
+    // again once they have merged.
+    if (total > g_gpu.InstanceCapacity || total * 4 < g_gpu.InstanceCapacity)
+      g_gpu.InstanceCapacity = total + total / 2 + 64;
     // Orphan the old storage so the driver need not wait for last frame's draws.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g_gpu.InstanceCapacity * sizeof(Instance)), nullptr,
                  GL_STREAM_DRAW);
-    if (total)
-      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(total * sizeof(Instance)), g_upload.data());
+    for (const auto& b : g_batches)
+      if (!b.Items.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(b.Offset * sizeof(Instance)),
+                        static_cast<GLsizeiptr>(b.Items.size() * sizeof(Instance)), b.Items.data());
     _stats.Instances = static_cast<int>(total);
 
     glEnable(GL_DEPTH_TEST);

@@ -54,7 +54,9 @@ class FieldGrid {
     const long cz0 = std::max(z0, _z0), cz1 = std::min(z1, _z0 + _nz - 1);
     for (long x = cx0; x <= cx1; ++x)
       for (long z = cz0; z <= cz1; ++z) {
-        for (std::uint32_t slot : _cells[Index(x, z)]) {
+        const std::uint32_t list = _cells[Index(x, z)];
+        if (list == 0) continue;
+        for (std::uint32_t slot : _lists[list - 1]) {
           const Entry& e = Slot(slot);
           if (e.Lo.x() <= hi.x() && e.Hi.x() >= lo.x() && e.Lo.y() <= hi.y() && e.Hi.y() >= lo.y() &&
               e.Lo.z() <= hi.z() && e.Hi.z() >= lo.z())
@@ -95,10 +97,12 @@ class FieldGrid {
   std::vector<std::unique_ptr<Entry[]>> _chunks;
   std::uint32_t _count = 0;  // slots handed out, free ones included
   std::vector<std::uint32_t> _free;
-  // Cells [_x0, _x0 + _nx) x [_z0, _z0 + _nz), x major.
+  // Cells [_x0, _x0 + _nx) x [_z0, _z0 + _nz), x major, each the number of its list in _lists
+  // (0: none yet): growing the rectangle copies these numbers, not the lists.
   long _x0 = 0, _z0 = 0, _nx = 0, _nz = 0;
   bool _relinking = false;
-  std::vector<std::vector<std::uint32_t>> _cells;
+  std::vector<std::uint32_t> _cells;
+  std::vector<std::vector<std::uint32_t>> _lists;
 };
 
 }  // namespace qr

@@ -1,6 +1,5 @@
 #include "platform/physics/FieldGrid.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace qr {
@@ -8,6 +7,9 @@ namespace qr {
 namespace {
 // Cells far smaller than this would make a trigger's query walk too many of them.
 constexpr btScalar SmallestCell = 0.05f;
+// Entries spread far apart would make the rectangle of cells huge: past this many cells (and
+// four a live entry), the cells double in size instead.
+constexpr long FewCells = 1L << 18;
 }  // namespace
 
 long FieldGrid::Coord(btScalar v) const { return static_cast<long>(std::floor(v / _cell)); }
@@ -25,13 +27,13 @@ std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btV
   }
   std::uint32_t slot;
   if (_free.empty()) {
-    slot = static_cast<std::uint32_t>(_entries.size());
-    _entries.emplace_back();
+    slot = _count++;
+    if ((slot >> ChunkBits) >= _chunks.size()) _chunks.push_back(std::make_unique<Entry[]>(ChunkSize));
   } else {
     slot = _free.back();
     _free.pop_back();
   }
-  Entry& e = _entries[slot];
+  Entry& e = Slot(slot);
   e.State = s;
   e.Lo = lo;
   e.Hi = hi;
@@ -40,7 +42,7 @@ std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btV
 }
 
 void FieldGrid::Move(std::uint32_t slot, const btVector3& lo, const btVector3& hi) {
-  Entry& e = _entries[slot];
+  Entry& e = Slot(slot);
   const std::uint64_t cell = CellOf(lo, hi);
   if (cell == e.Cell) {
     e.Lo = lo;
@@ -56,36 +58,107 @@ void FieldGrid::Move(std::uint32_t slot, const btVector3& lo, const btVector3& h
 
 void FieldGrid::Remove(std::uint32_t slot) {
   Unlink(slot);
-  _entries[slot] = Entry();
+  Slot(slot) = Entry();
   _free.push_back(slot);
   if (Size() == 0) Clear();
 }
 
 void FieldGrid::Clear() {
-  _entries.clear();
+  // The chunks stay for the next level's field.
+  _count = 0;
   _free.clear();
   _cells.clear();
+  _lists.clear();
+  _x0 = _z0 = _nx = _nz = 0;
   _reach = 0;
 }
 
+void FieldGrid::Cover(long x, long z) {
+  if (_nx == 0) {
+    _x0 = x;
+    _z0 = z;
+    _nx = _nz = 1;
+    _cells.assign(1, 0);
+    return;
+  }
+  if (x >= _x0 && x < _x0 + _nx && z >= _z0 && z < _z0 + _nz) return;
+  // Grown by at least the present size on the side that needs it, so that a field arriving
+  // block by block re-lays the cells a few times only.
+  long x0 = _x0, x1 = _x0 + _nx, z0 = _z0, z1 = _z0 + _nz;
+  if (x < x0) x0 = std::min(x, x0 - _nx);
+  if (x >= x1) x1 = std::max(x + 1, x1 + _nx);
+  if (z < z0) z0 = std::min(z, z0 - _nz);
+  if (z >= z1) z1 = std::max(z + 1, z1 + _nz);
+  const long nx = x1 - x0, nz = z1 - z0;
+  std::vector<std::uint32_t> cells(static_cast<std::size_t>(nx * nz), 0);
+  for (long i = 0; i < _nx; ++i)
+    for (long k = 0; k < _nz; ++k)
+      cells[static_cast<std::size_t>((_x0 + i - x0) * nz + (_z0 + k - z0))] = _cells[static_cast<std::size_t>(i * _nz + k)];
+  _cells = std::move(cells);
+  _x0 = x0;
+  _z0 = z0;
+  _nx = nx;
+  _nz = nz;
+}
+
+// Doubles the side of a cell until the cells over every entry (and over the one being linked,
+// at centre) are few again, and puts every entry in its new cell.
+void FieldGrid::Coarsen(const btVector3& centre, long limit) {
+  btVector3 lo = centre, hi = centre;
+  for (std::uint32_t slot = 0; slot < _count; ++slot)
+    if (const Entry& e = Slot(slot); e.State) {
+      const btVector3 c = 0.5f * (e.Lo + e.Hi);
+      lo.setMin(c);
+      hi.setMax(c);
+    }
+  // A quarter of the limit: growing the rectangle may double it on both axes.
+  do _cell *= 2;
+  while ((std::floor((hi.x() - lo.x()) / _cell) + 2) * (std::floor((hi.z() - lo.z()) / _cell) + 2) >
+         static_cast<double>(limit) / 4);
+  _cells.clear();
+  _lists.clear();
+  _x0 = _z0 = _nx = _nz = 0;
+  _relinking = true;
+  for (std::uint32_t slot = 0; slot < _count; ++slot)
+    if (Slot(slot).State) Link(slot);
+  _relinking = false;
+}
+
 void FieldGrid::Link(std::uint32_t slot) {
-  Entry& e = _entries[slot];
+  Entry& e = Slot(slot);
   e.Cell = CellOf(e.Lo, e.Hi);
-  std::vector<std::uint32_t>& list = _cells[e.Cell];
-  e.Place = static_cast<std::uint32_t>(list.size());
-  list.push_back(slot);
+  long x = CellX(e.Cell), z = CellZ(e.Cell);
+  const long limit = std::max(FewCells, 4 * static_cast<long>(Size()));
+  auto spanOf = [&](long a0, long n, long a) { return std::max(a0 + n, a + 1) - std::min(a0, a); };
+  if (!_relinking && _nx != 0 && spanOf(_x0, _nx, x) * spanOf(_z0, _nz, z) > limit) {
+    // The entry is not linked yet: Coarsen leaves it out until its State is set again.
+    ColliderState* s = e.State;
+    e.State = nullptr;
+    Coarsen(0.5f * (e.Lo + e.Hi), limit);
+    e.State = s;
+    e.Cell = CellOf(e.Lo, e.Hi);
+    x = CellX(e.Cell);
+    z = CellZ(e.Cell);
+  }
+  Cover(x, z);
+  std::uint32_t& list = _cells[Index(x, z)];
+  if (list == 0) {
+    _lists.emplace_back();
+    list = static_cast<std::uint32_t>(_lists.size());
+  }
+  std::vector<std::uint32_t>& slots = _lists[list - 1];
+  e.Place = static_cast<std::uint32_t>(slots.size());
+  slots.push_back(slot);
   _reach = std::max({_reach, 0.5f * (e.Hi.x() - e.Lo.x()), 0.5f * (e.Hi.z() - e.Lo.z())});
 }
 
 void FieldGrid::Unlink(std::uint32_t slot) {
-  Entry& e = _entries[slot];
-  auto it = _cells.find(e.Cell);
-  std::vector<std::uint32_t>& list = it->second;
+  Entry& e = Slot(slot);
+  std::vector<std::uint32_t>& list = _lists[_cells[Index(CellX(e.Cell), CellZ(e.Cell))] - 1];
   const std::uint32_t last = list.back();
   list[e.Place] = last;
-  _entries[last].Place = e.Place;
+  Slot(last).Place = e.Place;
   list.pop_back();
-  if (list.empty()) _cells.erase(it);
 }
 
 }  // namespace qr

@@ -1,7 +1,8 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include <LinearMath/btVector3.h>
@@ -14,7 +15,10 @@ struct ColliderState;
 // broadphase: tens of thousands of them sit in a regular layout, switch on and off by the
 // hundred and move while they grow back, and only a few moving triggers ever ask for them.
 // Each entry lives in one square cell of the ground plane, the one holding its bounds' centre;
-// a query widens its box by the largest half size seen so that no entry is missed.
+// a query widens its box by the largest half size seen so that no entry is missed. The cells
+// are one flat array over the rectangle the entries cover (fields are regular, close-packed
+// layouts), grown as entries arrive outside it; entries live in fixed-size chunks, so neither
+// growing ever copies the entries or rehashes a table in the middle of a field's reveal.
 class FieldGrid {
  public:
   static constexpr std::uint32_t None = 0xFFFFFFFFu;
@@ -31,8 +35,8 @@ class FieldGrid {
   void Move(std::uint32_t slot, const btVector3& lo, const btVector3& hi);
   void Remove(std::uint32_t slot);
   void Clear();
-  std::size_t Size() const { return _entries.size() - _free.size(); }
-  const Entry& At(std::uint32_t slot) const { return _entries[slot]; }
+  std::size_t Size() const { return _count - _free.size(); }
+  const Entry& At(std::uint32_t slot) const { return Slot(slot); }
 
   // How many cells a query of [lo, hi] walks.
   double CellsWalked(const btVector3& lo, const btVector3& hi) const {
@@ -46,12 +50,14 @@ class FieldGrid {
     if (Size() == 0) return;
     const long x0 = Coord(lo.x() - _reach), x1 = Coord(hi.x() + _reach);
     const long z0 = Coord(lo.z() - _reach), z1 = Coord(hi.z() + _reach);
-    for (long x = x0; x <= x1; ++x)
-      for (long z = z0; z <= z1; ++z) {
-        auto it = _cells.find(Key(x, z));
-        if (it == _cells.end()) continue;
-        for (std::uint32_t slot : it->second) {
-          const Entry& e = _entries[slot];
+    const long cx0 = std::max(x0, _x0), cx1 = std::min(x1, _x0 + _nx - 1);
+    const long cz0 = std::max(z0, _z0), cz1 = std::min(z1, _z0 + _nz - 1);
+    for (long x = cx0; x <= cx1; ++x)
+      for (long z = cz0; z <= cz1; ++z) {
+        const std::uint32_t list = _cells[Index(x, z)];
+        if (list == 0) continue;
+        for (std::uint32_t slot : _lists[list - 1]) {
+          const Entry& e = Slot(slot);
           if (e.Lo.x() <= hi.x() && e.Hi.x() >= lo.x() && e.Lo.y() <= hi.y() && e.Hi.y() >= lo.y() &&
               e.Lo.z() <= hi.z() && e.Hi.z() >= lo.z())
             f(slot, e);
@@ -61,11 +67,23 @@ class FieldGrid {
   // Calls f(slot, entry) for every entry.
   template <class F>
   void ForEach(F&& f) const {
-    for (std::uint32_t slot = 0; slot < _entries.size(); ++slot)
-      if (_entries[slot].State) f(slot, _entries[slot]);
+    for (std::uint32_t slot = 0; slot < _count; ++slot)
+      if (Slot(slot).State) f(slot, Slot(slot));
   }
 
  private:
+  static constexpr std::uint32_t ChunkBits = 12;
+  static constexpr std::uint32_t ChunkSize = 1u << ChunkBits;
+
+  Entry& Slot(std::uint32_t slot) { return _chunks[slot >> ChunkBits][slot & (ChunkSize - 1)]; }
+  const Entry& Slot(std::uint32_t slot) const { return _chunks[slot >> ChunkBits][slot & (ChunkSize - 1)]; }
+  std::size_t Index(long x, long z) const {
+    return static_cast<std::size_t>(x - _x0) * static_cast<std::size_t>(_nz) + static_cast<std::size_t>(z - _z0);
+  }
+  static long CellX(std::uint64_t key) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(key >> 32)); }
+  static long CellZ(std::uint64_t key) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(key)); }
+  void Cover(long x, long z);
+  void Coarsen(const btVector3& centre, long limit);
   long Coord(btScalar v) const;
   static std::uint64_t Key(long x, long z) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
@@ -76,9 +94,15 @@ class FieldGrid {
 
   btScalar _cell = 0;   // side of a cell, from the first entry of an empty grid
   btScalar _reach = 0;  // largest half size of an entry across the plane
-  std::vector<Entry> _entries;
+  std::vector<std::unique_ptr<Entry[]>> _chunks;
+  std::uint32_t _count = 0;  // slots handed out, free ones included
   std::vector<std::uint32_t> _free;
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> _cells;
+  // Cells [_x0, _x0 + _nx) x [_z0, _z0 + _nz), x major, each the number of its list in _lists
+  // (0: none yet): growing the rectangle copies these numbers, not the lists.
+  long _x0 = 0, _z0 = 0, _nx = 0, _nz = 0;
+  bool _relinking = false;
+  std::vector<std::uint32_t> _cells;
+  std::vector<std::vector<std::uint32_t>> _lists;
 };
 
 }  // namespace qr

@@ -95,5 +95,52 @@ TEST(FieldGrid, QueriesFindExactlyTheEntriesTheirBoxMeetsThroughInsertsMovesAndR
   check("after clearing");
 }
 
+// Entries far from the first one grow the cells' rectangle on every side, and entries spread
+// very far apart make the cells coarser; queries reaching past the covered cells stay exact.
+TEST(FieldGrid, QueriesStayExactWhereEntriesSpreadFarAndQueriesReachPastThem) {
+  struct Case {
+    const char* Name;
+    float Spread;  // entries lie in [-Spread, Spread] on the ground plane
+  };
+  const Case cases[] = {{"one field", 8.0f}, {"fields apart", 300.0f}, {"far apart", 20000.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> place(-c.Spread, c.Spread), unit(-1.0f, 1.0f);
+    FieldGrid grid;
+    std::vector<Box> boxes;
+    const btVector3 h(0.12f, 0.12f, 0.12f);
+    // The first entry sits far on the positive side, so that the rest grow the rectangle both ways.
+    boxes.push_back({btVector3(c.Spread, 0, c.Spread) - h, btVector3(c.Spread, 0, c.Spread) + h});
+    for (int i = 0; i < 1500; ++i) {
+      const btVector3 centre(place(rng), 0, place(rng));
+      boxes.push_back({centre - h, centre + h});
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) grid.Insert(Tag(i), boxes[i].Lo, boxes[i].Hi);
+    for (std::size_t i = 0; i < boxes.size(); i += 4) {  // moved beyond every side
+      const btVector3 centre(place(rng) * 1.5f, 0, place(rng) * 1.5f);
+      boxes[i] = {centre - h, centre + h};
+      grid.Move(static_cast<std::uint32_t>(i), boxes[i].Lo, boxes[i].Hi);
+    }
+    for (int q = 0; q < 300; ++q) {
+      // Around an entry, or anywhere, up to well past the covered cells.
+      const btVector3 at = q % 2 ? 0.5f * (boxes[static_cast<std::size_t>(q) % boxes.size()].Lo +
+                                           boxes[static_cast<std::size_t>(q) % boxes.size()].Hi)
+                                 : btVector3(place(rng) * 2.0f, 0, place(rng) * 2.0f);
+      const float s = q % 10 == 0 ? c.Spread * 4.0f : 0.5f;
+      const btVector3 lo = at - btVector3(s, s, s) + btVector3(unit(rng), 0, unit(rng)) * 0.1f;
+      const btVector3 hi = at + btVector3(s, s, s);
+      std::vector<std::size_t> expected, found;
+      for (std::size_t i = 0; i < boxes.size(); ++i)
+        if (Meet(boxes[i], lo, hi)) expected.push_back(i);
+      grid.Query(lo, hi, [&](std::uint32_t, const FieldGrid::Entry& e) {
+        found.push_back(reinterpret_cast<std::size_t>(e.State) - 1);
+      });
+      std::sort(found.begin(), found.end());
+      ASSERT_EQ(found, expected) << "query " << q;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qr::test

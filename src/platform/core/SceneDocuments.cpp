@@ -16,9 +16,10 @@ using nlohmann::json;
 
 namespace {
 
-// A parsed level takes a few MB: only the files loaded last are kept, enough for a level
-// played again (a restart, a lost level) and the one before it.
-constexpr std::size_t KeptFiles = 3;
+// A parsed level takes megabytes: only the file loaded last is kept, enough for a level played
+// again (a restart, a lost level). Play never goes back to an older level, and keeping the one
+// before would hold it in memory while the next level is built.
+constexpr std::size_t KeptFiles = 1;
 
 struct Kept {
   std::string Path;

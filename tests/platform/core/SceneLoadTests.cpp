@@ -125,8 +125,8 @@ TEST_F(SceneLoads, SameFileLoadedAgainReusesItsParseUntilItsTextChanges) {
   EXPECT_NE(Scene::Find("second"), nullptr);
 }
 
-// Only the last few files loaded are kept: a level file takes megabytes once parsed.
-TEST_F(SceneLoads, OnlyTheLastFilesLoadedKeepTheirParse) {
+// Only the last file loaded is kept: a level file takes megabytes once parsed.
+TEST_F(SceneLoads, OnlyTheLastFileLoadedKeepsItsParse) {
   std::vector<std::string> paths;
   std::vector<std::shared_ptr<const nlohmann::json>> parsed;
   for (int i = 0; i < 4; ++i) {
@@ -134,10 +134,10 @@ TEST_F(SceneLoads, OnlyTheLastFilesLoadedKeepTheirParse) {
     SceneManager::LoadSceneFileNow(paths.back(), i + 1);
     parsed.push_back(SceneDocuments::Get(paths.back()));
   }
-  EXPECT_EQ(SceneDocuments::Count(), 3u);
+  EXPECT_EQ(SceneDocuments::Count(), 1u);
   EXPECT_EQ(SceneDocuments::Get(paths[3]), parsed[3]);
-  EXPECT_EQ(SceneDocuments::Get(paths[1]), parsed[1]);
-  EXPECT_NE(SceneDocuments::Get(paths[0]), parsed[0]) << "the oldest was let go";
+  EXPECT_NE(SceneDocuments::Get(paths[2]), parsed[2]) << "the one before was let go";
+  EXPECT_EQ(SceneDocuments::Count(), 1u);
 }
 
 }  // namespace

@@ -94,6 +94,13 @@ double Quantile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
 }
 
+// A set of step times as the counters NAME_median_ms, NAME_p99_ms and NAME_max_ms.
+void Spread(benchmark::State& state, const std::string& name, const std::vector<double>& ms) {
+  state.counters[name + "_median_ms"] = Median(ms);
+  state.counters[name + "_p99_ms"] = Quantile(ms, 0.99);
+  state.counters[name + "_max_ms"] = Quantile(ms, 1.0);
+}
+
 // The six platforms and fields and the four tractors. Unless revealed, the blocks start
 // switched off (a field's blocks wait so until the field is shown) and are listed in blocks.
 void MakeScene(World* w, bool revealed, std::vector<BoxCollider*>* blocks) {
@@ -252,9 +259,7 @@ void BM_WorstCaseFixedStep(benchmark::State& state) {
   state.counters["step_p90_ms"] = Quantile(steps, 0.9);
   state.counters["step_max_ms"] = Quantile(steps, 1.0);
   // What a fixed step costs in play: taking in the moves and switches, then the step.
-  state.counters["play_step_median_ms"] = Median(inPlay);
-  state.counters["play_step_p99_ms"] = Quantile(inPlay, 0.99);
-  state.counters["play_step_max_ms"] = Quantile(inPlay, 1.0);
+  Spread(state, "play_step", inPlay);
   state.counters["regrown"] = Regrowing().Regrown;
   state.counters["switch_median_ms"] = Median(switching);
   state.counters["toggle_median_ms"] = Median(toggles);
@@ -307,12 +312,8 @@ void BM_LevelsRevealedSweptAndCleared(benchmark::State& state) {
     world.Step(dt);
     clear.push_back(Ms(Clock::now() - c));
   }
-  state.counters["reveal_step_median_ms"] = Median(reveal);
-  state.counters["reveal_step_p99_ms"] = Quantile(reveal, 0.99);
-  state.counters["reveal_step_max_ms"] = Quantile(reveal, 1.0);
-  state.counters["sweep_step_median_ms"] = Median(sweep);
-  state.counters["sweep_step_p99_ms"] = Quantile(sweep, 0.99);
-  state.counters["sweep_step_max_ms"] = Quantile(sweep, 1.0);
+  Spread(state, "reveal_step", reveal);
+  Spread(state, "sweep_step", sweep);
   state.counters["clear_and_step_ms"] = Median(clear);
   state.counters["blocks_taken_per_level"] = static_cast<double>(taken) / std::max(1, levels);
   state.counters["objects"] = static_cast<double>(objects);

@@ -17,4 +17,16 @@ inline bool Same(const btTransform& a, const btTransform& b) {
   return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
 }
 
+// A fixed collider as the world keeps it: static, asleep, and without contact response when it
+// is a trigger. Field pairs build their stand-ins with it too, so Bullet's box test sees the same
+// object either way.
+inline void SetUpStatic(btCollisionObject& o, btCollisionShape* shape, const btTransform& place, bool trigger) {
+  o.setCollisionShape(shape);
+  o.setWorldTransform(place);
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  o.setCollisionFlags(flags);
+  o.forceActivationState(ISLAND_SLEEPING);
+}
+
 }  // namespace qr::bullet

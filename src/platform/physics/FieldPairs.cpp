@@ -1,5 +1,6 @@
 #include "platform/physics/FieldPairs.hpp"
 
+#include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/ColliderState.hpp"
 #include "platform/physics/FieldGrid.hpp"
 #include "platform/physics/PhysicsLayers.hpp"
@@ -73,13 +74,7 @@ void FieldPairs::Add(ColliderState* trigger, ColliderState* block, std::uint32_t
     o = std::move(_spare.back());
     _spare.pop_back();
   }
-  // The block as Bullet held it: a sleeping static object.
-  o->setCollisionShape(block->Shape);
-  o->setWorldTransform(block->World);
-  int flags = btCollisionObject::CF_STATIC_OBJECT;
-  if (block->BuiltTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-  o->setCollisionFlags(flags);
-  o->forceActivationState(ISLAND_SLEEPING);
+  bullet::SetUpStatic(*o, block->Shape, block->World, block->BuiltTrigger);
   Pair p{trigger, block, std::move(o)};
   p.TriggerFirst = static_cast<std::uint32_t>(trigger->Object->getBroadphaseHandle()->m_uniqueId) < block->Uid;
   _index.emplace(Key(trigger, slot), _pairs.size());

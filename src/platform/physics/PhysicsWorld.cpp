@@ -320,14 +320,9 @@ struct PhysicsWorld::Impl {
       return;
     }
     auto* o = new btCollisionObject();
-    o->setCollisionShape(s->Shape);
-    o->setWorldTransform(s->World);
-    int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (s->BuiltTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    o->setCollisionFlags(flags);
+    bullet::SetUpStatic(*o, s->Shape, s->World, s->BuiltTrigger);
     o->setUserIndex(KindCollider);
     o->setUserPointer(s);
-    o->forceActivationState(ISLAND_SLEEPING);
     LeanDynamicsWorld::MarkStatic(o);
     s->Object = o;
     World->addCollisionObject(o, static_cast<int>(LayerBit(s->Layer)), static_cast<int>(PhysicsLayers::CollisionMask(s->Layer)));

@@ -152,6 +152,8 @@ class SceneObject {
   bool _destroyed = false;
   bool _persistent = false;
   bool _inScene = false;
+  // Some component was attached that SceneIndex lists, so entering the scene must look at them.
+  bool _hasIndexed = false;
   std::uint64_t _treeStamp;
   Node _node{this};
   ComponentList _components;

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -64,7 +65,8 @@ class Component {
   SceneObject* Object() const { return _object; }
   Node& GetNode() const;
   const std::string& Tag() const;
-  bool CompareTag(const std::string& tag) const;
+  // Takes a literal without making a string of it: contacts compare tags by the thousand.
+  bool CompareTag(std::string_view tag) const;
 
   bool Enabled() const { return _enabled; }
   // Switches the component; calls OnEnable/OnDisable when its object is active.

@@ -149,6 +149,7 @@ void Scene::DestroyComponent(Component* c, bool objectGoes) {
     if (c->_awoken) c->OnDestroy();
   }
   c->_destroyed = true;
+  if ((c->_hooks & HookPhysics) && c->_object->_physicsHandlers > 0) --c->_object->_physicsHandlers;
   if (c->_token) c->_token->Alive = false;
   UnregisterUpdate(c);
   SceneIndex::Remove(c);

@@ -88,6 +88,7 @@ void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32
       target = self->Body->Owner->Object();
       if (target == own) return;
     }
+    if (!target->HasPhysicsHandlers()) continue;
     // Index loop: a callback may add components.
     for (std::size_t i = 0; i < target->Components().size(); ++i) {
       if (!Alive(self, selfSerial) || !Alive(other, otherSerial)) return;

@@ -27,9 +27,12 @@ bool Component::IsActiveAndEnabled() const {
   return !_destroyed && _enabled && _object && _object->ActiveInHierarchy();
 }
 
+void Component::SetUpdateIdle(bool idle) { Scene::SetUpdateAwake(this, !idle); }
+
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
+  if (enabled) Scene::SetUpdateAwake(this, true);
   if (!_object || !_object->InScene() || !_object->ActiveInHierarchy() || _destroyed || !Application::IsPlaying())
     return;
   if (enabled) Scene::OnComponentActivated(this);

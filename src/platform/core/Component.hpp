@@ -116,6 +116,9 @@ class Component {
  protected:
   // Called when the object is deactivated or destroyed, for classes that own timed work.
   virtual void StopOwnedWork() {}
+  // Says whether Update has work: an idle component is passed over by the frame's updates
+  // until it says otherwise or is switched on again. Only for an Update that would do nothing.
+  void SetUpdateIdle(bool idle);
 
  private:
   friend class SceneObject;

@@ -65,6 +65,8 @@ void SceneObject::RefreshActive(bool parentActive) {
     return;
   }
   _activeInHierarchy = now;
+  if (now)
+    for (const auto& c : _components) Scene::SetUpdateAwake(c.get(), true);
   bool live = _inScene && !_destroyed && Application::IsPlaying();
   if (live) {
     // Index loop: a hook may add components.

@@ -37,6 +37,14 @@ void Node::ForgetMoved() {
   _queued = false;
 }
 
+void Node::ForgetDestroyedMoved() {
+  std::erase_if(Queue(), [](Node* n) {
+    if (!n->_object->IsDestroyed()) return false;
+    n->_queued = false;
+    return true;
+  });
+}
+
 void Node::MarkDirty(bool positionOnly) {
   _worldToLocalValid = false;
   if (_watched && !_queued) {

@@ -391,6 +391,7 @@ struct PhysicsWorld::Impl {
   void Park(ColliderState* s) {
     if (InField(s)) {
       s->Parked = true;
+      Field.Hide(s->Slot);
       FieldContacts->Drop(s);
       return;
     }
@@ -407,6 +408,7 @@ struct PhysicsWorld::Impl {
       s->Parked = false;
       if (s->Moved) UpdateStatic(s);
       s->Moved = false;
+      Field.Show(s->Slot);
       return;
     }
     btBroadphaseProxy* p = s->Proxy;

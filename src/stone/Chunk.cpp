@@ -18,6 +18,11 @@ void Chunk::Fields(FieldVisitor& v) {
   v.Field("_type", _type);
 }
 
+const Curve& Chunk::DefaultGrowingCurve() {
+  static const Curve linear = Curve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  return linear;
+}
+
 ChunkMaster* Chunk::Master() {
   if (!_chunkMaster) _chunkMaster = Scene::FindObjectOfType<ChunkMaster>(true);
   return _chunkMaster;

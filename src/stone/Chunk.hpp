@@ -51,11 +51,13 @@ class Chunk : public Behaviour {
   Curve& GrowingCurve() { return _growingCurve; }
 
  private:
+  // One curve that every new chunk shares until its own is loaded.
+  static const Curve& DefaultGrowingCurve();
   ChunkMaster* Master();
   Renderer* GetRenderer();
   Collider* GetCollider();
 
-  Curve _growingCurve = Curve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  Curve _growingCurve = DefaultGrowingCurve();
   int _type = 0;
   Collider* _collider = nullptr;
   glm::vec3 _startPos{0.0f};

@@ -45,6 +45,10 @@ enum ComponentHook : unsigned {
   HookPhysics = 1u << 1,
   HookIndexed = 1u << 2,  // listed in SceneIndex while in the scene
   HookStart = 1u << 3,
+  HookAwake = 1u << 4,
+  HookEnable = 1u << 5,
+  HookDisable = 1u << 6,
+  HookDestroy = 1u << 7,
 };
 
 // A C++ class attached to one scene object. The engine calls the hooks below; none of them
@@ -75,6 +79,8 @@ class Component {
   // Its start step has run; a class with neither Start nor Update counts as started once active.
   bool HasStarted() const { return _started; }
   unsigned Hooks() const { return _hooks; }
+  // False only when the class is known not to override that hook, so calling it does nothing.
+  bool MayRun(ComponentHook hook) const { return _class < 0 || (_hooks & hook); }
   // The component as a T, or null: what dynamic_cast answers, looked up once per class, so
   // that typed lookups over tens of thousands of objects stay cheap.
   template <class T> T* As();
@@ -143,6 +149,10 @@ void InitComponentHooks(Component* c) {
   unsigned hooks = 0;
   if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= HookUpdate;
   if constexpr (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) hooks |= HookStart;
+  if constexpr (!std::is_same_v<decltype(&T::Awake), void (Component::*)()>) hooks |= HookAwake;
+  if constexpr (!std::is_same_v<decltype(&T::OnEnable), void (Component::*)()>) hooks |= HookEnable;
+  if constexpr (!std::is_same_v<decltype(&T::OnDisable), void (Component::*)()>) hooks |= HookDisable;
+  if constexpr (!std::is_same_v<decltype(&T::OnDestroy), void (Component::*)()>) hooks |= HookDestroy;
   if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnTriggerStay), void (Component::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)> ||

@@ -55,10 +55,17 @@ std::runtime_error FileError(const std::string& path, const char* what) {
 
 }  // namespace
 
-Curve::Curve(std::vector<Keyframe> keys) : _keys(std::move(keys)) {
+Curve::Curve(std::vector<Keyframe> keys) {
   const auto byTime = [](const Keyframe& a, const Keyframe& b) { return a.Time < b.Time; };
-  // Keys usually come in order (every chunk makes one curve); sorting would still take a buffer.
-  if (!std::is_sorted(_keys.begin(), _keys.end(), byTime)) std::stable_sort(_keys.begin(), _keys.end(), byTime);
+  // Keys usually come in order; sorting would still take a buffer.
+  if (!std::is_sorted(keys.begin(), keys.end(), byTime)) std::stable_sort(keys.begin(), keys.end(), byTime);
+  if (!keys.empty()) _keys = std::make_shared<std::vector<Keyframe>>(std::move(keys));
+}
+
+std::vector<Keyframe>& Curve::OwnKeys() {
+  if (!_keys) _keys = std::make_shared<std::vector<Keyframe>>();
+  else if (_keys.use_count() > 1) _keys = std::make_shared<std::vector<Keyframe>>(*_keys);
+  return *_keys;
 }
 
 Curve Curve::Linear(float t0, float v0, float t1, float v1) {
@@ -73,17 +80,18 @@ Curve Curve::EaseInOut(float t0, float v0, float t1, float v1) {
 }
 
 float Curve::Evaluate(float t) const {
-  if (_keys.empty()) {
+  if (!_keys || _keys->empty()) {
     return 0.0f;
   }
+  const std::vector<Keyframe>& keys = *_keys;
   // Also catches NaN.
-  if (!(t >= _keys.front().Time)) {
-    return _keys.front().Value;
+  if (!(t >= keys.front().Time)) {
+    return keys.front().Value;
   }
   const auto next =
-      std::upper_bound(_keys.begin(), _keys.end(), t, [](float time, const Keyframe& k) { return time < k.Time; });
-  if (next == _keys.end()) {
-    return _keys.back().Value;
+      std::upper_bound(keys.begin(), keys.end(), t, [](float time, const Keyframe& k) { return time < k.Time; });
+  if (next == keys.end()) {
+    return keys.back().Value;
   }
   // upper_bound guarantees next->Time > prev.Time, so dt > 0.
   const Keyframe& k0 = *(next - 1);
@@ -101,11 +109,12 @@ float Curve::Evaluate(float t) const {
 }
 
 std::size_t Curve::AddKey(const Keyframe& key) {
-  const auto at = std::upper_bound(_keys.begin(), _keys.end(), key.Time,
+  std::vector<Keyframe>& keys = OwnKeys();
+  const auto at = std::upper_bound(keys.begin(), keys.end(), key.Time,
                                    [](float time, const Keyframe& k) { return time < k.Time; });
   // Index taken before inserting: insert may move the storage.
-  const auto index = static_cast<std::size_t>(at - _keys.begin());
-  _keys.insert(at, key);
+  const auto index = static_cast<std::size_t>(at - keys.begin());
+  keys.insert(at, key);
   return index;
 }
 
@@ -113,7 +122,10 @@ std::size_t Curve::AddKey(float time, float value, float inTangent, float outTan
   return AddKey(Keyframe{time, value, inTangent, outTangent});
 }
 
-const std::vector<Keyframe>& Curve::Keys() const { return _keys; }
+const std::vector<Keyframe>& Curve::Keys() const {
+  static const std::vector<Keyframe> none;
+  return _keys ? *_keys : none;
+}
 
 Curve Curve::LoadFile(const std::string& path) {
   auto text = FileSystem::ReadText(path);
@@ -129,8 +141,9 @@ Curve Curve::LoadFile(const std::string& path) {
 
 bool Curve::SaveFile(const std::string& path) const {
   std::string out = "{\n  \"keys\": [";
-  for (std::size_t i = 0; i < _keys.size(); ++i) out += (i == 0 ? "\n    " : ",\n    ") + KeyToJson(_keys[i]).dump();
-  out += _keys.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  const std::vector<Keyframe>& keys = Keys();
+  for (std::size_t i = 0; i < keys.size(); ++i) out += (i == 0 ? "\n    " : ",\n    ") + KeyToJson(keys[i]).dump();
+  out += keys.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return FileSystem::WriteTextAtomic(path, out);
 }
 

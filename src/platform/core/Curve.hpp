@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
@@ -48,10 +49,14 @@ class Curve {
   // Writes the curve as JSON, one key per line, replacing the file only once fully written; false on failure.
   bool SaveFile(const std::string& path) const;
 
-  bool operator==(const Curve&) const = default;
+  bool operator==(const Curve& other) const { return Keys() == other.Keys(); }
 
  private:
-  std::vector<Keyframe> _keys;
+  // Copies share their keys until one of them changes: a level holds tens of thousands of
+  // chunks with the same curve, each of which would otherwise take a block of its own.
+  std::shared_ptr<std::vector<Keyframe>> _keys;
+  // The keys to change in place, copied first when another curve still shares them.
+  std::vector<Keyframe>& OwnKeys();
 };
 
 // {"keys":[[time,value,inTangent,outTangent],...]}

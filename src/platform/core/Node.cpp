@@ -36,6 +36,14 @@ void Node::ForgetMoved() {
   _queued = false;
 }
 
+void Node::ForgetDestroyedMoved() {
+  std::erase_if(Queue(), [](Node* n) {
+    if (!n->_object->IsDestroyed()) return false;
+    n->_queued = false;
+    return true;
+  });
+}
+
 void Node::MarkDirty() {
   _worldToLocalValid = false;
   if (_watched && !_queued) {

@@ -82,6 +82,8 @@ class Node {
   static std::vector<Node*> TakeMovedQueue();
   // Removes a node from the queue before it goes away.
   void ForgetMoved();
+  // Removes every node of a destroyed object from the queue at once (a scene clear).
+  static void ForgetDestroyedMoved();
   bool InMovedQueue() const { return _queued; }
 
  private:

@@ -6,10 +6,12 @@ namespace qr {
 
 // Memory for scene objects and components. A level makes and frees tens of thousands of them
 // at once; the general heap serves that slowly and spends a scene clear merging what it
-// frees. Blocks come in steps of 16 bytes from large slabs and go back to a free list of their
-// size, so the next level reuses them. Slabs stay with the program. Not for use from more than
-// one thread (the game has one). Under AddressSanitizer every block comes from the general
-// heap, so misuse is still caught.
+// frees. Blocks come in steps of 16 bytes from slabs of one block size and go back to their
+// slab, so the next level reuses them; a slab whose blocks have all come back hands them out
+// again from its start, so that a new level's objects lie in memory in the order they are
+// made. Slabs stay with the program. Not for use from more than one thread (the game has
+// one). Under AddressSanitizer every block comes from the general heap, so misuse is still
+// caught.
 class ObjectPool {
  public:
   static constexpr std::size_t Alignment = 16;

@@ -13,7 +13,8 @@ SceneObject* Scene::CreateDetached(const std::string& name) { return new SceneOb
 
 void Scene::DeleteDetached(SceneObject* object) {
   if (!object) return;
-  for (Node* child : std::vector<Node*>(object->_node.Children())) DeleteDetached(child->Object());
+  // Deleting a child leaves its parent's list alone, so the list needs no copy.
+  for (Node* child : object->_node.Children()) DeleteDetached(child->Object());
   delete object;
 }
 
@@ -71,13 +72,17 @@ void Scene::OnComponentActivated(Component* c) {
   if (!c->_awoken) {
     c->_awoken = true;
     if (c->_hooks & HookUpdate) RegisterUpdate(c);
-    c->Awake();
-    if (c->_destroyed || !c->_object->_activeInHierarchy) return;
+    if (c->MayRun(HookAwake)) {
+      c->Awake();
+      if (c->_destroyed || !c->_object->_activeInHierarchy) return;
+    }
   }
   if (c->_enabled && !c->_enableCalled) {
     c->_enableCalled = true;
-    c->OnEnable();
-    if (c->_destroyed) return;
+    if (c->MayRun(HookEnable)) {
+      c->OnEnable();
+      if (c->_destroyed) return;
+    }
   }
   if (!c->_enabled || c->_started) return;
   // A class with neither a start step nor updates has nothing to wait for: a field's
@@ -89,7 +94,7 @@ void Scene::OnComponentActivated(Component* c) {
 void Scene::OnComponentDeactivated(Component* c, bool stopWork) {
   if (c->_enableCalled) {
     c->_enableCalled = false;
-    c->OnDisable();
+    if (c->MayRun(HookDisable)) c->OnDisable();
   }
   if (stopWork) c->StopOwnedWork();
 }
@@ -146,7 +151,7 @@ void Scene::DestroyComponent(Component* c, bool objectGoes) {
   bool live = c->_object->_inScene && Application::IsPlaying();
   if (live) {
     OnComponentDeactivated(c, true);
-    if (c->_awoken) c->OnDestroy();
+    if (c->_awoken && c->MayRun(HookDestroy)) c->OnDestroy();
   }
   c->_destroyed = true;
   if (c->_token) c->_token->Alive = false;
@@ -165,7 +170,8 @@ void Scene::DestroyTree(SceneObject* object) {
   object->_destroyed = true;
   object->_activeInHierarchy = false;
   object->_node.SetWatched(false);
-  object->_node.ForgetMoved();
+  // A whole scene going drops its nodes from the moved queue in one pass (see Clear).
+  if (!_clearing) object->_node.ForgetMoved();
   if (_objectCount > 0) --_objectCount;
 }
 
@@ -249,6 +255,7 @@ void Scene::Clear(bool keepPersistent) {
   std::vector<SceneObject*> roots = _roots;
   for (SceneObject* r : roots)
     if (!(keepPersistent && r->_persistent)) Destroy(r);
+  Node::ForgetDestroyedMoved();
   FlushDestroyed();
   _clearing = false;
 }

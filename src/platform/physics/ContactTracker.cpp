@@ -88,9 +88,11 @@ void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32
       target = self->Body->Owner->Object();
       if (target == own) return;
     }
-    // Index loop: a callback may add components.
-    for (std::size_t i = 0; i < target->Components().size(); ++i) {
+    // Index loop: a callback may add components, or take the objects down (a scene clear
+    // deletes them at once), so liveness comes before the object is read again.
+    for (std::size_t i = 0;; ++i) {
       if (!Alive(self, selfSerial) || !Alive(other, otherSerial)) return;
+      if (i >= target->Components().size()) break;
       Component* comp = target->Components()[i].get();
       if (!(comp->Hooks() & HookPhysics) || !comp->IsActiveAndEnabled()) continue;
       Collider& o = *other->Owner;

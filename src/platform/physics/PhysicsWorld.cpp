@@ -188,6 +188,8 @@ struct PhysicsWorld::Impl {
   unsigned LayerRevision = 0;
   Engine::HookId Hook = -1;
   bool InSync = false;
+  bool Stepping = false;
+  std::size_t LiveStates = 0;  // records whose collider has not been forgotten yet
 
   Impl() { MakeWorld(); }
   ~Impl() { DropWorld(); }
@@ -811,48 +813,83 @@ struct PhysicsWorld::Impl {
           s->Parked = false;
         }
     }
-    const bool bodies = std::any_of(Bodies.begin(), Bodies.end(), [](const BodyState* b) { return b->InWorld; });
-    if (bodies || objects == 0 || objects != static_cast<std::size_t>(World->getNumCollisionObjects())) {
+    if (AnyBodyInWorld() || objects == 0 || objects != static_cast<std::size_t>(World->getNumCollisionObjects())) {
       for (ColliderState* s : Leaving) RemoveFully(s);
     } else {
-      struct All : btOverlapCallback {
-        bool processOverlap(btBroadphasePair&) override { return true; }
-      } all;
-      World->getPairCache()->processAllOverlappingPairs(&all, Dispatcher.get());
-      World->getCollisionObjectArray().clear();
-      for (int stage = 0; stage <= btDbvtBroadphase::STAGECOUNT; ++stage) {
-        for (btDbvtProxy* p = Broadphase->m_stageRoots[stage]; p;) {
-          btDbvtProxy* next = p->links[1];
-          btAlignedFree(p);
-          p = next;
-        }
-        Broadphase->m_stageRoots[stage] = nullptr;
-      }
+      EmptyBroadphase();
       for (ColliderState* s : Leaving) {
-        if (s->Object) {
-          s->Object->setBroadphaseHandle(nullptr);
-          delete s->Object;
-        }
         s->Object = nullptr;
         s->Proxy = nullptr;
         s->InWorld = false;
         s->Parked = false;
       }
-      // Emptied as taking the entries out one by one would leave the trees (their walk state
-      // kept), so that the next level meets the same broadphase.
-      for (btDbvt& set : Broadphase->m_sets) {
-        const int lookahead = set.m_lkhd;
-        const unsigned path = set.m_opath;
-        set.clear();
-        set.m_lkhd = lookahead;
-        set.m_opath = path;
-      }
-      Broadphase->m_needcleanup = true;
-      Unparked.clear();
-      MoversDirty = true;
     }
     Graveyard.insert(Graveyard.end(), Leaving.begin(), Leaving.end());
     Leaving.clear();
+  }
+
+  bool AnyBodyInWorld() const {
+    return std::any_of(Bodies.begin(), Bodies.end(), [](const BodyState* b) { return b->InWorld; });
+  }
+
+  // Takes every collision object out of the world and deletes it, with every pair. Only when
+  // no body is in the world: what is left are colliders' own objects.
+  void EmptyBroadphase() {
+    struct All : btOverlapCallback {
+      bool processOverlap(btBroadphasePair&) override { return true; }
+    } all;
+    World->getPairCache()->processAllOverlappingPairs(&all, Dispatcher.get());
+    btCollisionObjectArray& objects = World->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+      objects[i]->setBroadphaseHandle(nullptr);
+      delete objects[i];
+    }
+    objects.clear();
+    for (int stage = 0; stage <= btDbvtBroadphase::STAGECOUNT; ++stage) {
+      for (btDbvtProxy* p = Broadphase->m_stageRoots[stage]; p;) {
+        btDbvtProxy* next = p->links[1];
+        btAlignedFree(p);
+        p = next;
+      }
+      Broadphase->m_stageRoots[stage] = nullptr;
+    }
+    // Emptied as taking the entries out one by one would leave the trees (their walk state
+    // kept), so that the next level meets the same broadphase.
+    for (btDbvt& set : Broadphase->m_sets) {
+      const int lookahead = set.m_lkhd;
+      const unsigned path = set.m_opath;
+      set.clear();
+      set.m_lkhd = lookahead;
+      set.m_opath = path;
+    }
+    Broadphase->m_needcleanup = true;
+    Unparked.clear();
+    MoversDirty = true;
+  }
+
+  // The last collider of a scene clear is gone: the world lets go of all of them now, before
+  // the next scene is built, and their records go whole. Inside a step the usual way is kept:
+  // its callbacks still read the records.
+  void LetGoOfAll() {
+    if (Stepping || InSync) return;
+    for (const BodyState* b : Bodies)
+      if (!b->Members.empty() || !b->Triggers.empty()) return;
+    if (AnyBodyInWorld()) {
+      LetGo();
+    } else {
+      FieldContacts->Clear();
+      Field.Clear();
+      if (World->getNumCollisionObjects() != 0) EmptyBroadphase();
+      Leaving.clear();
+    }
+    Contacts.Clear();
+    PendingColliders.clear();
+    Graveyard.clear();
+    Unparked.clear();
+    FieldTriggers.clear();
+    MoversDirty = true;
+    FreeStates.clear();
+    StateBlocks.clear();
   }
 
   void Sync() {
@@ -996,6 +1033,7 @@ void PhysicsWorld::Register(Collider& c) {
     s->Owner = &c;
     s->Id = ++m.NextId;
     c._state = s;
+    ++m.LiveStates;
   }
   if (s->Registered) return;
   s->Registered = true;
@@ -1019,10 +1057,13 @@ void PhysicsWorld::Forget(Collider& c) {
   s->Owner = nullptr;
   s->Registered = false;
   ++s->Serial;
-  // A scene going takes its colliders out together at the next step; one collider going in
-  // play leaves at once, so that the pairs change in the order they always have.
+  --_impl->LiveStates;
+  // A scene going takes its colliders out together, at its last one or else at the next step;
+  // one collider going in play leaves at once, so that the pairs change in the order they
+  // always have.
   if (Scene::Clearing()) {
     _impl->Leaving.push_back(s);
+    if (_impl->LiveStates == 0) _impl->LetGoOfAll();
     return;
   }
   _impl->RemoveFully(s);
@@ -1130,6 +1171,12 @@ bool PhysicsWorld::IsRegistered(const Collider& c) const { return c._state && c.
 
 void PhysicsWorld::Step(float dt) {
   Impl& m = *_impl;
+  // The step's callbacks may clear the scene: its records must outlast them.
+  struct Flag {
+    bool& On;
+    explicit Flag(bool& on) : On(on) { On = true; }
+    ~Flag() { On = false; }
+  } stepping(m.Stepping);
   m.Sync();
   m.World->stepSimulation(dt, 0, dt);
   // Triggers stand where the step's narrowphase met them: the field's pairs are met there too.

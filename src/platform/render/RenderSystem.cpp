@@ -529,7 +529,9 @@ void EnsureShadowMap(int size) {
   glActiveTexture(GL_TEXTURE1);
   if (!g_gpu.ShadowFbo) glGenFramebuffers(1, &g_gpu.ShadowFbo);
   glBindTexture(GL_TEXTURE_2D, g_gpu.ShadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  // 16 bits: the light's depth range is short and the compare bias is about a hundred
+  // steps of it, so shadows come out the same as with 24 bits in half the memory.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

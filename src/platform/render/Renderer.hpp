@@ -35,7 +35,8 @@ class Renderer : public Component {
   // its colour without touching other renderers.
   Material& MaterialInstance(std::size_t i);
   // Shared material names per slot, as stored in scene files.
-  std::vector<MaterialRef>& SharedMaterials() { return _materials; }
+  using MaterialList = std::vector<MaterialRef, PoolAllocator<MaterialRef>>;
+  MaterialList& SharedMaterials() { return _materials; }
 
   bool CastShadows() const { return _castShadows; }
   void SetCastShadows(bool cast) { _castShadows = cast; }
@@ -54,7 +55,7 @@ class Renderer : public Component {
  private:
   friend class RenderGroup;
   void OwnSlot(std::size_t i);
-  std::vector<MaterialRef> _materials;
+  MaterialList _materials;  // in the pool: every chunk has one
   std::vector<std::unique_ptr<Material>> _slots;  // own copies, never longer than _materials; nullptr = shared
   bool _castShadows = true;
   std::uint64_t _changes = 0;

@@ -174,6 +174,42 @@ TEST_F(Lifecycle, ClearReleasesComponentsTheHooksRemoved) {
   EXPECT_THAT(Take(), ElementsAre("stays:Update"));
 }
 
+// Each hook is overridden by one class of a chain only; the ones below it must still get it.
+struct AwakeBase : Component {
+  QR_COMPONENT(AwakeBase)
+  void Awake() override { Calls().push_back("Awake"); }
+};
+struct EnableBase : AwakeBase {
+  QR_COMPONENT(EnableBase)
+  void OnEnable() override { Calls().push_back("OnEnable"); }
+};
+struct DisableBase : EnableBase {
+  QR_COMPONENT(DisableBase)
+  void OnDisable() override { Calls().push_back("OnDisable"); }
+};
+struct DestroyBase : DisableBase {
+  QR_COMPONENT(DestroyBase)
+  void OnDestroy() override { Calls().push_back("OnDestroy"); }
+};
+struct Leaf : DestroyBase {
+  QR_COMPONENT(Leaf)
+};
+
+TEST_F(Lifecycle, HooksOverriddenFurtherUpTheClassChainStillRun) {
+  SceneObject* o = Scene::CreateObject("a");
+  o->AddComponent<Leaf>();
+  // Made without the registry, so nothing is known of its class: every hook is called.
+  auto unknown = std::make_unique<DestroyBase>();
+  o->AttachLoaded(std::move(unknown));
+  Scene::Activate(o);
+  EXPECT_THAT(Take(), ElementsAre("Awake", "OnEnable", "Awake", "OnEnable"));
+  o->SetActive(false);
+  o->SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("OnDisable", "OnDisable", "OnEnable", "OnEnable"));
+  Scene::Clear(false);
+  EXPECT_THAT(Take(), ElementsAre("OnDisable", "OnDestroy", "OnDisable", "OnDestroy"));
+}
+
 TEST_F(Lifecycle, FindsObjectsAndComponents) {
   SceneObject* a = Scene::CreateObject("a");
   SceneObject* b = Scene::CreateObject("b", &a->GetNode());

@@ -802,6 +802,27 @@ TEST(CurveTest, KeysStaySortedAndEachSegmentUsesItsOwnKeys) {
   EXPECT_EQ(9.0f, step.Evaluate(1.0f));
 }
 
+TEST(CurveTest, CopiesChangeIndependently) {
+  const Curve original = Curve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  Curve copy = original;
+  Curve copyOfCopy = copy;
+  copy.AddKey(0.5f, 5.0f);
+  EXPECT_EQ(2u, original.Keys().size());
+  EXPECT_EQ(2u, copyOfCopy.Keys().size());
+  EXPECT_EQ(3u, copy.Keys().size());
+  EXPECT_NEAR(0.5f, original.Evaluate(0.5f), 1e-6f);
+  EXPECT_EQ(5.0f, copy.Evaluate(0.5f));
+  EXPECT_EQ(original, copyOfCopy);
+  EXPECT_NE(original, copy);
+  // An empty curve equals one assigned empty keys, and takes its first key on its own.
+  Curve empty;
+  EXPECT_EQ(empty, Curve(std::vector<Keyframe>{}));
+  Curve grown = empty;
+  grown.AddKey(0.0f, 1.0f);
+  EXPECT_TRUE(empty.Keys().empty());
+  EXPECT_EQ(1.0f, grown.Evaluate(3.0f));
+}
+
 class CurveFileTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -112,5 +112,27 @@ TEST_F(Nodes, WatchedNodesQueueOnceWhenAnAncestorMoves) {
   EXPECT_TRUE(Node::MovedQueue().empty());
 }
 
+TEST_F(Nodes, ClearTakesTheSceneOutOfTheMovedQueueAndKeepsTheRestInOrder) {
+  SceneObject* kept = Scene::CreateObject("kept");
+  SceneObject* keptChild = Scene::CreateObject("kept child", &kept->GetNode());
+  SceneObject* field = Scene::CreateObject("field");
+  std::vector<SceneObject*> chunks;
+  for (int i = 0; i < 3; ++i) chunks.push_back(Scene::CreateObject("chunk", &field->GetNode()));
+  Scene::MarkPersistent(kept);
+  Node::TakeMovedQueue();
+  // Interleaved, so that what stays sits between what goes.
+  chunks[0]->GetNode().SetWatched(true);
+  keptChild->GetNode().SetWatched(true);
+  chunks[1]->GetNode().SetWatched(true);
+  kept->GetNode().SetWatched(true);
+  chunks[2]->GetNode().SetWatched(true);
+  Scene::Clear(true);
+  EXPECT_EQ(Node::MovedQueue(), (std::vector<Node*>{&keptChild->GetNode(), &kept->GetNode()}));
+  // Nodes that went no longer count as queued anywhere; the kept ones queue again after a take.
+  Node::TakeMovedQueue();
+  kept->GetNode().SetLocalPosition({1, 0, 0});
+  EXPECT_EQ(Node::MovedQueue(), (std::vector<Node*>{&kept->GetNode(), &keptChild->GetNode()}));
+}
+
 }  // namespace
 }  // namespace qr::test

@@ -49,5 +49,32 @@ TEST(ObjectPool, FreedBlocksServeTheNextRoundWithoutNewSlabs) {
   EXPECT_EQ(ObjectPool::SlabBytes(), after);
 }
 
+// A scene clear gives back every block of its slabs in the order of the tree, not of their
+// addresses; the next level's objects must still be laid out in the order they are made.
+TEST(ObjectPool, EmptiedSlabsHandOutTheirBlocksInAddressOrderAgain) {
+  constexpr std::size_t size = 336;
+  std::vector<void*> made;
+  for (int i = 0; i < 2000; ++i) made.push_back(ObjectPool::Allocate(size));
+  // Back in a scrambled order, one kept, as a scene with a persistent object would.
+  std::vector<void*> kept;
+  for (std::size_t step : {7u, 3u, 1u})
+    for (std::size_t i = 0; i < made.size(); i += step)
+      if (made[i]) {
+        if (i == 500) kept.push_back(made[i]);
+        else ObjectPool::Release(made[i], size);
+        made[i] = nullptr;
+      }
+  std::vector<char*> again;
+  for (int i = 0; i < 1999; ++i) again.push_back(static_cast<char*>(ObjectPool::Allocate(size)));
+  // Blocks that follow each other in memory follow each other here, apart from the slab of the
+  // kept block (about a tenth of them) and the jumps from one slab to the next.
+  std::size_t inOrder = 0;
+  for (std::size_t i = 1; i < again.size(); ++i)
+    if (again[i] == again[i - 1] + size + (16 - size % 16) % 16) ++inOrder;
+  EXPECT_GT(inOrder, again.size() * 8 / 10);
+  for (char* p : again) ObjectPool::Release(p, size);
+  for (void* p : kept) ObjectPool::Release(p, size);
+}
+
 }  // namespace
 }  // namespace qr::test

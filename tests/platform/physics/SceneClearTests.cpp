@@ -2,6 +2,7 @@
 // object's collider) still works, what went is never met again, and the next scene's
 // colliders are met from its first step.
 #include "PhysicsFixture.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
 
 namespace qr::test {
 namespace {
@@ -41,6 +42,54 @@ TEST_F(SceneClear, WhatStaysStillWorksAndWhatWentIsGone) {
     EXPECT_EQ(Take(), std::vector<std::string>{"sensor:TriggerEnter:ball"});
     Engine::Shutdown();
   }
+}
+
+// With nothing kept, the world holds nothing of the old scene once the clear is over, before the
+// next scene is built; with a collider kept, the rest leaves at the next step.
+TEST_F(SceneClear, WorldIsEmptyAsSoonAsEverythingWent) {
+  for (bool keepOne : {false, true}) {
+    SCOPED_TRACE(keepOne ? "a persistent collider stays" : "everything goes");
+    if (keepOne) Scene::MarkPersistent(Box("kept", glm::vec3(-3, 0, 0), glm::vec3(1)));
+    for (int i = 0; i < 50; ++i)
+      Box("old" + std::to_string(i), glm::vec3(0.3f * static_cast<float>(i), 0, 3), glm::vec3(0.2f), false, nullptr,
+          "Chunk");
+    Box("ground", glm::vec3(0, -1, 0), glm::vec3(20, 1, 20));
+    Box("sensor", glm::vec3(0, 0, 3), glm::vec3(2), true);
+    Ball("ball", glm::vec3(0, 0.2f, 3));
+    Frames(3);
+    PhysicsWorld& world = PhysicsWorld::Instance();
+    ASSERT_GT(world.OverlappingPairCount(), 0u);
+
+    Scene::Clear(true);
+    EXPECT_EQ(world.CollisionObjectCount(), keepOne ? 53u : 0u);
+    EXPECT_EQ(world.OverlappingPairCount(), 0u);
+    Frame();
+    EXPECT_EQ(world.CollisionObjectCount(), keepOne ? 1u : 0u);
+    EXPECT_EQ(Hit(glm::vec3(-3, 5, 0)), keepOne ? "kept" : "-");
+    Engine::Shutdown();
+  }
+}
+
+// A callback of a step may take the whole scene down; the step still ends cleanly and the next
+// scene's colliders meet as usual.
+TEST_F(SceneClear, ClearFromInsideACallback) {
+  for (int i = 0; i < 20; ++i)
+    Box("old" + std::to_string(i), glm::vec3(0.3f * static_cast<float>(i), 0, 0), glm::vec3(0.2f), false, nullptr,
+        "Chunk");
+  SceneObject* sensor = Box("sensor", glm::vec3(0, 0, 0), glm::vec3(2), true);
+  Ball("ball", glm::vec3(0, 0, 0))->GetComponent<RigidBody>()->SetUseGravity(false);
+  sensor->AddComponent<Listener>()->Reaction = [](const std::string& hook, Collider&) {
+    if (hook == "TriggerEnter") Scene::Clear(true);
+  };
+  Frame();
+  EXPECT_EQ(Scene::ObjectCount(), 0u);
+  Take();
+  SceneObject* next = Box("next", glm::vec3(5, 0, 0), glm::vec3(2), true);
+  next->AddComponent<Listener>();
+  Ball("ball", glm::vec3(5, 0, 0))->GetComponent<RigidBody>()->SetUseGravity(false);
+  Frames(2);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"next:TriggerEnter:ball", "next:TriggerStay:ball"}));
+  EXPECT_EQ(PhysicsWorld::Instance().CollisionObjectCount(), 2u);
 }
 
 }  // namespace

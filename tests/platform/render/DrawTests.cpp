@@ -153,6 +153,31 @@ TEST_F(DrawTest, ShadowsDarkenTheGroundUnderABox) {
   EXPECT_LT(shaded.r, lit.r - 40);
 }
 
+// The shadow map's depth must be fine enough that open ground never shadows itself, from
+// straight above down to a low sun.
+TEST_F(DrawTest, OpenGroundLooksTheSameWithShadowsOnAndOff) {
+  RenderSettings saved = RenderSettings::Current();
+  RenderSettings::Current().Fog = false;
+  Camera* cam = MakeCamera({0, 6, -6});
+  cam->GetNode().LookAt({0, 0, 4});
+  Material* ground = AddMaterial("Ground", {1, 1, 1, 1}, true);
+  SceneObject* g = Scene::CreateObject("Ground");
+  g->GetNode().SetLocalScale({60, 0.1f, 60});
+  g->GetNode().SetPosition({0, -0.05f, 0});
+  g->AddComponent<MeshRenderer>()->SetMaterial(0, ground);
+  for (glm::vec3 light : {glm::vec3(0, -1, 0), glm::vec3(-0.4f, -1, 0.55f), glm::vec3(0.3f, -0.5f, 1.0f)}) {
+    RenderSettings::Current().LightDirection = glm::normalize(light);
+    RenderSettings::Current().Shadows = false;
+    std::vector<unsigned char> plain = DrawFrame();
+    RenderSettings::Current().Shadows = true;
+    std::vector<unsigned char> shadowed = DrawFrame();
+    int differing = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) differing += plain[i] != shadowed[i];
+    EXPECT_EQ(differing, 0) << "light " << light.x << "," << light.y << "," << light.z;
+  }
+  RenderSettings::Current() = saved;
+}
+
 TEST_F(DrawTest, ParticlesOfAPlayedEffectAppear) {
   Camera* cam = MakeCamera();
   cam->ClearColour = {0, 0, 0, 1};

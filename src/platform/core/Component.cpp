@@ -21,15 +21,18 @@ Component::~Component() {
 
 Node& Component::GetNode() const { return _object->GetNode(); }
 const std::string& Component::Tag() const { return _object->Tag(); }
-bool Component::CompareTag(const std::string& tag) const { return _object->CompareTag(tag); }
+bool Component::CompareTag(std::string_view tag) const { return _object->CompareTag(tag); }
 
 bool Component::IsActiveAndEnabled() const {
   return !_destroyed && _enabled && _object && _object->ActiveInHierarchy();
 }
 
+void Component::SetUpdateIdle(bool idle) { Scene::SetUpdateAwake(this, !idle); }
+
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
+  if (enabled) Scene::SetUpdateAwake(this, true);
   if (!_object || !_object->InScene() || !_object->ActiveInHierarchy() || _destroyed || !Application::IsPlaying())
     return;
   if (enabled) Scene::OnComponentActivated(this);

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -68,7 +69,8 @@ class Component {
   SceneObject* Object() const { return _object; }
   Node& GetNode() const;
   const std::string& Tag() const;
-  bool CompareTag(const std::string& tag) const;
+  // Takes a literal without making a string of it: contacts compare tags by the thousand.
+  bool CompareTag(std::string_view tag) const;
 
   bool Enabled() const { return _enabled; }
   // Switches the component; calls OnEnable/OnDisable when its object is active.
@@ -120,6 +122,9 @@ class Component {
  protected:
   // Called when the object is deactivated or destroyed, for classes that own timed work.
   virtual void StopOwnedWork() {}
+  // Says whether Update has work: an idle component is passed over by the frame's updates
+  // until it says otherwise or is switched on again. Only for an Update that would do nothing.
+  void SetUpdateIdle(bool idle);
 
  private:
   friend class SceneObject;

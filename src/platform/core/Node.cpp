@@ -1,6 +1,7 @@
 #include "platform/core/Node.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -44,19 +45,45 @@ void Node::ForgetDestroyedMoved() {
   });
 }
 
-void Node::MarkDirty() {
+void Node::MarkDirty(bool positionOnly) {
   _worldToLocalValid = false;
   if (_watched && !_queued) {
     _queued = true;
     Queue().push_back(this);
   }
-  if (_dirty) return;  // descendants of a dirty node are dirty already
+  if (_dirty) {
+    // Descendants of a dirty node are dirty already, and marked in full.
+    _positionOnly = _positionOnly && positionOnly;
+    return;
+  }
   _dirty = true;
+  _positionOnly = positionOnly;
   for (Node* c : _children) c->MarkDirty();
+}
+
+std::uint8_t Node::PositionKey(const glm::vec3& p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0;
+  return static_cast<std::uint8_t>(0x8u | (p.x < 0.0f ? 1u : 0u) | (p.y < 0.0f ? 2u : 0u) | (p.z < 0.0f ? 4u : 0u));
 }
 
 void Node::Refresh() const {
   if (!_dirty) return;
+  // A block growing back or a body driven along only moves: the rotation columns of the
+  // world matrix stay bit for bit what the full product below gives, as long as the
+  // position's signs do (it enters them only as signed zeros), and the translation column is
+  // that product's last column, with the local matrix's last column equal to translate()'s.
+  const std::uint8_t key = PositionKey(_localPosition);
+  const glm::vec4 translation = glm::translate(glm::mat4(1.0f), _localPosition)[3];
+  if (_positionOnly && key != 0 && key == _refreshedKey) {
+    if (_parent) {
+      const glm::mat4& p = _parent->LocalToWorld();
+      _world[3] = p[0] * translation[0] + p[1] * translation[1] + p[2] * translation[2] + p[3] * translation[3];
+    } else {
+      _world[3] = translation;
+    }
+    _dirty = false;
+    return;
+  }
   glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
                     glm::scale(glm::mat4(1.0f), _localScale);
   if (_parent) {
@@ -66,12 +93,15 @@ void Node::Refresh() const {
     _world = local;
     _worldRotation = _localRotation;
   }
+  const bool rotationFinite = std::isfinite(_localRotation.x) && std::isfinite(_localRotation.y) &&
+                              std::isfinite(_localRotation.z) && std::isfinite(_localRotation.w);
+  _refreshedKey = rotationFinite ? key : 0;
   _dirty = false;
 }
 
 void Node::SetLocalPosition(const glm::vec3& p) {
   _localPosition = p;
-  MarkDirty();
+  MarkDirty(true);
 }
 void Node::SetLocalRotation(const glm::quat& q) {
   _localRotation = glm::normalize(q);

@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,8 +91,13 @@ class Node {
   friend class SceneObject;
   friend class Scene;
   static std::vector<Node*>& Queue();
-  void MarkDirty();
+  // positionOnly: only the local position changed (the parent and the local rotation and
+  // scale did not), which lets Refresh keep the rotation part of the world matrix.
+  void MarkDirty(bool positionOnly = false);
   void Refresh() const;
+  // Sign and finiteness of the local position, the only way the rotation columns of the
+  // world matrix depend on it (through the signs of zero products); 0 when unknown.
+  static std::uint8_t PositionKey(const glm::vec3& p);
   void AttachChild(Node* child, int index = -1);
   void DetachChild(Node* child);
 
@@ -108,6 +114,8 @@ class Node {
   mutable std::unique_ptr<glm::mat4> _worldToLocal;
   mutable bool _worldToLocalValid = false;
   mutable bool _dirty = false;
+  bool _positionOnly = false;  // every change since the last refresh was to the local position
+  mutable std::uint8_t _refreshedKey = 0;  // PositionKey of the last full refresh
   bool _watched = false;
   bool _queued = false;
 };

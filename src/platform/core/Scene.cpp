@@ -92,6 +92,7 @@ void Scene::OnComponentActivated(Component* c) {
 }
 
 void Scene::OnComponentDeactivated(Component* c, bool stopWork) {
+  SetUpdateAwake(c, false);
   if (c->_enableCalled) {
     c->_enableCalled = false;
     if (c->MayRun(HookDisable)) c->OnDisable();
@@ -122,11 +123,13 @@ void Scene::RegisterUpdate(Component* c) {
   if (c->_updateIndex >= 0) return;
   c->_updateIndex = static_cast<int>(_updates.size());
   _updates.push_back(c);
+  _updateAwake.push_back(1);
 }
 
 void Scene::UnregisterUpdate(Component* c) {
   if (c->_updateIndex < 0) return;
   _updates[static_cast<std::size_t>(c->_updateIndex)] = nullptr;
+  _updateAwake[static_cast<std::size_t>(c->_updateIndex)] = 0;
   c->_updateIndex = -1;
   ++_deadUpdates;
 }
@@ -134,12 +137,21 @@ void Scene::UnregisterUpdate(Component* c) {
 void Scene::RunUpdates() {
   // New components appended during the loop have not started and are skipped by the check.
   for (std::size_t i = 0; i < _updates.size(); ++i) {
+    if (!_updateAwake[i]) continue;
     Component* c = _updates[i];
     if (c && c->_started && c->_enabled && !c->_destroyed && c->_object->_activeInHierarchy) c->Update();
   }
   if (_deadUpdates > 64 && _deadUpdates * 4 > _updates.size()) {
-    std::erase(_updates, nullptr);
-    for (std::size_t i = 0; i < _updates.size(); ++i) _updates[i]->_updateIndex = static_cast<int>(i);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _updates.size(); ++i) {
+      if (!_updates[i]) continue;
+      _updates[kept] = _updates[i];
+      _updateAwake[kept] = _updateAwake[i];
+      _updates[kept]->_updateIndex = static_cast<int>(kept);
+      ++kept;
+    }
+    _updates.resize(kept);
+    _updateAwake.resize(kept);
     _deadUpdates = 0;
   }
 }
@@ -154,6 +166,7 @@ void Scene::DestroyComponent(Component* c, bool objectGoes) {
     if (c->_awoken && c->MayRun(HookDestroy)) c->OnDestroy();
   }
   c->_destroyed = true;
+  if ((c->_hooks & HookPhysics) && c->_object->_physicsHandlers > 0) --c->_object->_physicsHandlers;
   if (c->_token) c->_token->Alive = false;
   UnregisterUpdate(c);
   SceneIndex::Remove(c);

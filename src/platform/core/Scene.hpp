@@ -77,6 +77,11 @@ class Scene {
   static void QueueStart(Component* c);
   static void RegisterUpdate(Component* c);
   static void UnregisterUpdate(Component* c);
+  // Marks whether a registered component's Update may run; false only while it is known to
+  // be switched off or idle (every change that may make it run again marks it true).
+  static void SetUpdateAwake(Component* c, bool awake) {
+    if (c->_updateIndex >= 0) _updateAwake[static_cast<std::size_t>(c->_updateIndex)] = awake ? 1 : 0;
+  }
   static void DestroyComponent(Component* c);
   static void RemoveRoot(SceneObject* object);
   static void InsertRoot(SceneObject* object);
@@ -89,6 +94,9 @@ class Scene {
   static inline std::vector<SceneObject*> _roots;
   static inline std::vector<Component*> _startQueue;
   static inline std::vector<Component*> _updates;
+  // Beside _updates: 0 for an entry known to have nothing to do, so that the loop passes over
+  // switched-off and idle ones without reading them.
+  static inline std::vector<unsigned char> _updateAwake;
   static inline std::size_t _deadUpdates = 0;
   static inline std::vector<SceneObject*> _destroyed;
   static inline std::vector<std::unique_ptr<Component>> _destroyedComponents;

@@ -30,6 +30,7 @@ void SceneObject::TouchTree() {
 Component* SceneObject::Attach(std::unique_ptr<Component> c, bool runLifecycle) {
   Component* raw = c.get();
   raw->_object = this;
+  if (raw->_hooks & HookPhysics) ++_physicsHandlers;
   _components.push_back(std::move(c));
   if (_components.size() <= KnownClasses) _classOf[_components.size() - 1] = static_cast<std::int16_t>(raw->_class);
   TouchTree();
@@ -64,6 +65,8 @@ void SceneObject::RefreshActive(bool parentActive) {
     return;
   }
   _activeInHierarchy = now;
+  if (now)
+    for (const auto& c : _components) Scene::SetUpdateAwake(c.get(), true);
   bool live = _inScene && !_destroyed && Application::IsPlaying();
   if (live) {
     // Index loop: a hook may add components.

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,7 @@ class SceneObject {
   void SetName(std::string name) { _name = std::move(name); }
   const std::string& Tag() const { return _tag; }
   void SetTag(std::string tag) { _tag = std::move(tag); }
-  bool CompareTag(const std::string& tag) const { return _tag == tag; }
+  bool CompareTag(std::string_view tag) const { return _tag == tag; }
   int Layer() const { return _layer; }
   void SetLayer(int layer) { _layer = layer; }
 
@@ -115,6 +116,9 @@ class SceneObject {
   std::uint64_t TreeStamp() const { return _treeStamp; }
 
   bool IsDestroyed() const { return _destroyed; }
+  // False when no component here takes physics callbacks: a contact with a block, whose
+  // components take none, then costs no walk over them.
+  bool HasPhysicsHandlers() const { return _physicsHandlers != 0; }
   // Kept across scene loads (roots only: a child follows its root).
   bool IsPersistent() const { return _persistent; }
   bool InScene() const { return _inScene; }
@@ -152,6 +156,7 @@ class SceneObject {
   bool _destroyed = false;
   bool _persistent = false;
   bool _inScene = false;
+  std::uint16_t _physicsHandlers = 0;  // components with a physics hook, not destroyed
   std::uint64_t _treeStamp;
   Node _node{this};
   ComponentList _components;

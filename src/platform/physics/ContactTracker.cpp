@@ -88,6 +88,7 @@ void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32
       target = self->Body->Owner->Object();
       if (target == own) return;
     }
+    if (!target->HasPhysicsHandlers()) continue;
     // Index loop: a callback may add components, or take the objects down (a scene clear
     // deletes them at once), so liveness comes before the object is read again.
     for (std::size_t i = 0;; ++i) {

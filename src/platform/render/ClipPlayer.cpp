@@ -32,6 +32,7 @@ bool ClipPlayer::Play(const std::string& name) {
     _current = static_cast<int>(i);
     _time = 0.0f;
     _playing = true;
+    SetUpdateIdle(false);
     // The first pose shows in the frame the clip is started, not one frame later.
     _clips[i].Apply(0.0f, *Object());
     return true;
@@ -69,7 +70,11 @@ void ClipPlayer::Start() {
   if (_playOnStart) Play();
 }
 
-void ClipPlayer::Update() { Advance(Time::DeltaTime()); }
+void ClipPlayer::Update() {
+  Advance(Time::DeltaTime());
+  // A player at rest (most of a tractor's cargo cells) waits for the next Play.
+  if (!IsPlaying()) SetUpdateIdle(true);
+}
 
 void ClipPlayer::Fields(FieldVisitor& v) {
   v.Field("_clips", _clips);

@@ -24,6 +24,7 @@ float Next01() {
 }  // namespace
 
 void ParticleEffect::Play() {
+  SetUpdateIdle(false);
   _emitting = true;
   _emitTime = 0.0f;
   _emitCarry = 0.0f;
@@ -92,7 +93,11 @@ void ParticleEffect::Start() {
   if (PlayOnStart) Play();
 }
 
-void ParticleEffect::Update() { Simulate(Time::DeltaTime()); }
+void ParticleEffect::Update() {
+  Simulate(Time::DeltaTime());
+  // With nothing alive and nothing to emit a step changes nothing until the next Play.
+  if (_particles.empty() && !_emitting) SetUpdateIdle(true);
+}
 
 void ParticleEffect::OnEnable() {
   if (_registry < 0) _registry = RenderSystem::RegisterParticles(this);

@@ -1,5 +1,7 @@
 #include "CoreFixture.hpp"
 
+#include <functional>
+
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/Time.hpp"
 
@@ -138,6 +140,70 @@ TEST_F(Lifecycle, ComponentMadeDuringUpdatesFirstUpdatesNextFrame) {
   Frame();
   EXPECT_THAT(Take(), ElementsAre("tick"));
   EXPECT_TRUE(made->GetComponent<Ticker>()->HasStarted());
+}
+
+// Writes its name each update and runs a hook there; can say it has nothing to do.
+struct Napper : Behaviour {
+  QR_COMPONENT(Napper)
+  std::string Name;
+  std::function<void()> Act;
+  void Update() override {
+    Calls().push_back(Name);
+    if (Act) Act();
+  }
+  void Idle(bool idle) { SetUpdateIdle(idle); }
+};
+
+// Components switched off, idle or on an object switched off are passed over, and each comes
+// back in its old place among the updates, in the very frame a change before its turn makes.
+TEST_F(Lifecycle, UpdatesComeBackInCreationOrderAfterSwitchingOrIdling) {
+  struct Case {
+    const char* Name;
+    void (*Off)(Napper& b);
+    void (*On)(Napper& b);
+  };
+  const Case cases[] = {
+      {"component", [](Napper& b) { b.SetEnabled(false); }, [](Napper& b) { b.SetEnabled(true); }},
+      {"object", [](Napper& b) { b.Object()->SetActive(false); }, [](Napper& b) { b.Object()->SetActive(true); }},
+      {"parent", [](Napper& b) { b.Object()->Parent()->SetActive(false); },
+       [](Napper& b) { b.Object()->Parent()->SetActive(true); }},
+      {"idle", [](Napper& b) { b.Idle(true); }, [](Napper& b) { b.Idle(false); }},
+      {"idle, then switched", [](Napper& b) { b.Idle(true); }, [](Napper& b) {
+         b.SetEnabled(false);
+         b.SetEnabled(true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto make = [](const char* name, Node* parent = nullptr) {
+      auto* n = Scene::CreateObject(name, parent)->AddComponent<Napper>();
+      n->Name = name;
+      return n;
+    };
+    Napper* a = make("a");
+    Napper* b = make("b", &Scene::CreateObject("holder")->GetNode());
+    Napper* d = make("d");
+    Frame();
+    EXPECT_THAT(Take(), ElementsAre("a", "b", "d"));
+    c.Off(*b);
+    Frame();
+    EXPECT_THAT(Take(), ElementsAre("a", "d"));
+    // Back on from an update after its turn: next frame; from one before it: this frame.
+    d->Act = [&] { c.On(*b); };
+    Frame();
+    EXPECT_THAT(Take(), ElementsAre("a", "d"));
+    d->Act = nullptr;
+    Frame();
+    EXPECT_THAT(Take(), ElementsAre("a", "b", "d"));
+    c.Off(*b);
+    Frame();
+    Take();
+    a->Act = [&] { c.On(*b); };
+    Frame();
+    EXPECT_THAT(Take(), ElementsAre("a", "b", "d"));
+    Engine::Shutdown();
+    Calls().clear();
+  }
 }
 
 // On its way out, takes a component off another object (kept or going too).

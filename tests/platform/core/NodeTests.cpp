@@ -1,6 +1,12 @@
 #include "CoreFixture.hpp"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/MathUtil.hpp"
 
@@ -110,6 +116,85 @@ TEST_F(Nodes, WatchedNodesQueueOnceWhenAnAncestorMoves) {
   c->GetNode().SetLocalPosition({0, 1, 0});
   Scene::Destroy(c);  // a destroyed node leaves the queue
   EXPECT_TRUE(Node::MovedQueue().empty());
+}
+
+// The world placement from scratch: the product every cached or shortened refresh must match
+// bit for bit, since play reads these floats.
+glm::mat4 FullWorld(const Node& n) {
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), n.LocalPosition()) * glm::mat4_cast(n.LocalRotation()) *
+                          glm::scale(glm::mat4(1.0f), n.LocalScale());
+  return n.Parent() ? n.Parent()->LocalToWorld() * local : local;
+}
+
+bool SameBits(const glm::mat4& a, const glm::mat4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A node that only moves keeps the rotation part of its world matrix; that part depends on the
+// position only through signed zeros, so sign flips, zeros of both signs, infinities and
+// changes above or to the rotation in between must all give the full product's very bits.
+TEST_F(Nodes, MovingOnlyGivesTheFullProductsBits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const glm::quat turned(glm::vec3(0.4f, -1.1f, 0.2f));
+  const glm::quat straight(1, 0, 0, 0);
+  struct Case {
+    const char* Name;
+    glm::quat Rotation;  // of the node and its parent; a straight one makes zero products
+    glm::vec3 ParentScale;
+    glm::vec3 Scale;
+    std::vector<glm::vec3> Positions;
+  };
+  const Case cases[] = {
+      {"signs flip", turned, {1, 1, 1}, {1, 1, 1}, {{1, 2, 3}, {-1, 2, 3}, {-1, -2, -3}, {1, -2, 3}, {4, 5, 6}}},
+      {"signs flip, straight and mirrored", straight, {1, -1, 1}, {-1, 2, -1}, {{1, 2, 3}, {1, -2, 3}, {-1, -2, -3}, {1, 2, -3}}},
+      {"zeros of both signs", straight, {-1, -1, -1}, {-1, 1, -1}, {{-0.0f, 0, -0.0f}, {0, -0.0f, 0}, {-0.0f, -0.0f, -0.0f}, {1, -1, 0}}},
+      {"zero and negative scales", turned, {0, 2, -1}, {-1, 0, 3}, {{1, -2, 3}, {-0.0f, 2, -3}, {5, 5, -5}}},
+      {"infinite and back", turned, {1, 1, 1}, {2, 2, 2}, {{1, 2, 3}, {inf, 2, 3}, {1, 2, 3}, {1, -inf, 3}, {-1, -2, -3}}},
+      {"far away", turned, {1e-3f, 1e3f, 1}, {100, 100, 100}, {{1e30f, -1e30f, 3}, {1e-30f, 1e-38f, -1e-38f}, {7, 8, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SceneObject* parent = Scene::CreateObject("p");
+    parent->GetNode().SetLocal({3, -1, 2}, c.Rotation, c.ParentScale);
+    SceneObject* o = Scene::CreateObject("o", &parent->GetNode());
+    o->GetNode().SetLocalRotation(c.Rotation);
+    o->GetNode().SetLocalScale(c.Scale);
+    for (const glm::vec3& p : c.Positions) {
+      o->GetNode().SetLocalPosition(p);
+      EXPECT_TRUE(SameBits(o->GetNode().LocalToWorld(), FullWorld(o->GetNode())));
+    }
+    Scene::Clear(false);
+  }
+}
+
+TEST_F(Nodes, MovingAmongOtherChangesGivesTheFullProductsBits) {
+  SceneObject* g = Scene::CreateObject("g");
+  SceneObject* p = Scene::CreateObject("p", &g->GetNode());
+  SceneObject* o = Scene::CreateObject("o", &p->GetNode());
+  SceneObject* child = Scene::CreateObject("child", &o->GetNode());
+  child->GetNode().SetLocalPosition({0.5f, 0, 0});
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-4.0f, 4.0f);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const auto value = [&] {
+    const int k = pick(random);
+    return k == 0 ? 0.0f : k == 1 ? -0.0f : spread(random);
+  };
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(step);
+    const glm::vec3 v{value(), value(), value()};
+    switch (pick(random)) {
+      case 0: o->GetNode().SetLocalRotation(glm::quat(v)); break;
+      case 1: o->GetNode().SetLocalScale(v); break;
+      case 2: p->GetNode().SetLocalPosition(v); break;
+      case 3: g->GetNode().SetLocalRotation(glm::quat(v)); break;
+      case 4: o->GetNode().SetPosition(v); break;
+      default: o->GetNode().SetLocalPosition(v); break;
+    }
+    // Read now and then, so that several changes meet in one refresh.
+    if (pick(random) < 6) {
+      ASSERT_TRUE(SameBits(o->GetNode().LocalToWorld(), FullWorld(o->GetNode())));
+      ASSERT_TRUE(SameBits(child->GetNode().LocalToWorld(), FullWorld(child->GetNode())));
+    }
+  }
 }
 
 TEST_F(Nodes, ClearTakesTheSceneOutOfTheMovedQueueAndKeepsTheRestInOrder) {

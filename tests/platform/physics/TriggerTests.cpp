@@ -210,6 +210,22 @@ TEST_F(Triggers, ColliderSwitchedOffOrDestroyedInsideACallbackEndsItsOverlapSile
   }
 }
 
+// An object's callbacks follow the components it has now: one added during an overlap hears
+// the rest of it, one removed hears no more, and an object with none is passed over.
+TEST_F(Triggers, HandlersAddedOrRemovedDuringAnOverlapHearTheRestOfIt) {
+  SceneObject* gate = Box("gate", glm::vec3(0, 0, 0.5f), glm::vec3(2), true);
+  SceneObject* ball = Glider("ball", -1.0f);
+  Frames(3);
+  EXPECT_THAT(Take(), IsEmpty());
+  Listener* late = gate->AddComponent<Listener>();
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("gate:TriggerStay:ball"));
+  ball->AddComponent<Listener>();
+  gate->RemoveComponent(late);
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("ball:TriggerStay:gate"));
+}
+
 TEST_F(Triggers, TriggerFlagSwitchedOnStopsBlockingAndStartsReporting) {
   SceneObject* deck = Box("deck", glm::vec3(0, -0.5f, 0), glm::vec3(4, 1, 4));
   deck->AddComponent<Listener>();

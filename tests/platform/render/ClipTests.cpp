@@ -90,6 +90,20 @@ TEST_F(ClipPlayerTest, DefaultClipPlaysWithoutAName) {
   EXPECT_NEAR(p->ClipTime(), 0.5f, 1e-5f);
 }
 
+// A player at rest is passed over by the frame's updates; a new Play runs in game time again.
+TEST_F(ClipPlayerTest, FinishedClipPlaysAgainAfterFramesAtRest) {
+  ClipPlayer* p = MakePlayer();
+  p->Play("Rise");
+  Engine::RunFrames(3, 0.5f);
+  EXPECT_FALSE(p->IsPlaying());
+  p->GetNode().SetLocalPosition({0, -1, 0});
+  Engine::RunFrames(3, 0.5f);
+  EXPECT_FLOAT_EQ(Y(p), -1.0f) << "nothing moves a player at rest";
+  p->Play("Rise");
+  Engine::Frame(0.5f);
+  EXPECT_FLOAT_EQ(Y(p), 5.0f);
+}
+
 TEST_F(ClipPlayerTest, ClipStartedOnAnInactiveObjectRunsOnceItIsSwitchedOn) {
   ClipPlayer* p = MakePlayer();
   p->Object()->SetActive(false);

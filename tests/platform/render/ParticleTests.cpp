@@ -38,6 +38,22 @@ TEST_F(ParticleTest, BurstFliesFromTheNodeFallsAndDiesAfterItsLifetime) {
   EXPECT_FALSE(p->IsAlive());
 }
 
+TEST_F(ParticleTest, EffectPlaysAgainAfterFramesWithNothingAlive) {
+  ParticleEffect* p = Make();
+  p->Burst = 4;
+  p->Lifetime = 0.1f;
+  p->Play();
+  Engine::RunFrames(10, 0.1f);
+  EXPECT_FALSE(p->IsAlive());
+  p->Burst = 0;
+  p->Rate = 60.0f;
+  p->Duration = 1.0f;
+  p->Lifetime = 10.0f;
+  p->Play();
+  Engine::RunFrames(30, 1.0f / 60.0f);
+  EXPECT_NEAR(static_cast<float>(p->Particles().size()), 30.0f, 1.0f) << "the stream is stepped again";
+}
+
 TEST_F(ParticleTest, StreamEmitsAtItsRateForItsDuration) {
   ParticleEffect* p = Make();
   p->Burst = 0;

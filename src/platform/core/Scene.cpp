@@ -36,8 +36,9 @@ void Scene::AddToScene(SceneObject* object, Node* parent, bool runLifecycle) {
 void Scene::SetInScene(SceneObject* o, std::size_t& count) {
   ++count;
   o->_inScene = true;
-  for (const auto& c : o->_components)
-    if ((c->_hooks & HookIndexed) && !c->_destroyed) SceneIndex::Add(c.get());
+  if (o->_hasIndexed)
+    for (const auto& c : o->_components)
+      if ((c->_hooks & HookIndexed) && !c->_destroyed) SceneIndex::Add(c.get());
   for (Node* child : o->GetNode().Children()) SetInScene(child->Object(), count);
 }
 

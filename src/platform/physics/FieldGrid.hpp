@@ -28,12 +28,17 @@ class FieldGrid {
     btVector3 Lo, Hi;                // bounds, with Bullet's contact slack
     std::uint64_t Cell = 0;
     std::uint32_t Place = 0;  // index in its cell's list
+    bool Hidden = false;      // out of its cell's list: queries pass it by
   };
 
   // Returns the entry's slot, stable until it is removed.
   std::uint32_t Insert(ColliderState* s, const btVector3& lo, const btVector3& hi);
   void Move(std::uint32_t slot, const btVector3& lo, const btVector3& hi);
   void Remove(std::uint32_t slot);
+  // A hidden entry keeps its slot and follows moves, but queries do not meet it (a block
+  // switched off: most blocks under a trigger are, once it has swept over them).
+  void Hide(std::uint32_t slot);
+  void Show(std::uint32_t slot);
   void Clear();
   std::size_t Size() const { return _count - _free.size(); }
   const Entry& At(std::uint32_t slot) const { return Slot(slot); }
@@ -44,7 +49,7 @@ class FieldGrid {
     return (static_cast<double>(Coord(hi.x() + _reach) - Coord(lo.x() - _reach)) + 1) *
            (static_cast<double>(Coord(hi.z() + _reach) - Coord(lo.z() - _reach)) + 1);
   }
-  // Calls f(slot, entry) for every entry whose bounds meet [lo, hi].
+  // Calls f(slot, entry) for every shown entry whose bounds meet [lo, hi].
   template <class F>
   void Query(const btVector3& lo, const btVector3& hi, F&& f) const {
     if (Size() == 0) return;
@@ -64,7 +69,7 @@ class FieldGrid {
         }
       }
   }
-  // Calls f(slot, entry) for every entry.
+  // Calls f(slot, entry) for every entry, hidden ones too.
   template <class F>
   void ForEach(F&& f) const {
     for (std::uint32_t slot = 0; slot < _count; ++slot)

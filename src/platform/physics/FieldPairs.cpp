@@ -1,5 +1,6 @@
 #include "platform/physics/FieldPairs.hpp"
 
+#include "platform/physics/BoxGap.hpp"
 #include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/ColliderState.hpp"
 #include "platform/physics/FieldGrid.hpp"
@@ -57,6 +58,16 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
     btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
     btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
     if (!p.Algorithm) p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    // Bounds meet but the boxes do not, and nothing is left to refresh: the test would change
+    // nothing (most pairs, as a turned trigger's bounds reach well past its box).
+    if (p.Manifold && p.Manifold->getNumContacts() == 0 &&
+        o0->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+        o1->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+        BoxesClearlyApart(*static_cast<const btBoxShape*>(o0->getCollisionShape()), o0->getWorldTransform(),
+                          *static_cast<const btBoxShape*>(o1->getCollisionShape()), o1->getWorldTransform())) {
+      ++i;
+      continue;
+    }
     if (p.Algorithm) {
       btManifoldResult result(&w0, &w1);
       p.Algorithm->processCollision(&w0, &w1, info, &result);

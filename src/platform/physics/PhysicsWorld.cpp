@@ -13,6 +13,7 @@
 #include "platform/core/SceneObject.hpp"
 #include "platform/core/Time.hpp"
 #include "platform/physics/BodyState.hpp"
+#include "platform/physics/BoxGap.hpp"
 #include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
@@ -128,16 +129,26 @@ bool Apart(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
   return false;
 }
 
-// Two boxes whose broadphase bounds are apart (a moving object's bounds carry Bullet's contact
-// slack) with nothing in their manifold: Bullet's box test would add no point and refresh
-// nothing, so it is not run. A field's pairs are mostly such: made early, dropped late.
+bool Boxes(const btCollisionObject* a, const btCollisionObject* b) {
+  return a->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+         b->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
+}
+
+// Two boxes apart (their broadphase bounds, which carry Bullet's contact slack, or the boxes
+// themselves) with nothing in their manifold: Bullet's box test would add no point and refresh
+// nothing, so it is not run. Many pairs are such: made early, dropped late.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-  if (pair.m_algorithm && Apart(pair.m_pProxy0, pair.m_pProxy1) &&
-      typeid(*pair.m_algorithm) == typeid(btBoxBoxCollisionAlgorithm)) {
+  const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (pair.m_algorithm && Boxes(o0, o1) && typeid(*pair.m_algorithm) == typeid(btBoxBoxCollisionAlgorithm)) {
     static btManifoldArray manifolds;
     manifolds.resize(0);
     pair.m_algorithm->getAllContactManifolds(manifolds);
-    if (manifolds.size() == 1 && manifolds[0]->getNumContacts() == 0) return;
+    if (manifolds.size() == 1 && manifolds[0]->getNumContacts() == 0 &&
+        (Apart(pair.m_pProxy0, pair.m_pProxy1) ||
+         BoxesClearlyApart(*static_cast<const btBoxShape*>(o0->getCollisionShape()), o0->getWorldTransform(),
+                           *static_cast<const btBoxShape*>(o1->getCollisionShape()), o1->getWorldTransform())))
+      return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -391,6 +402,7 @@ struct PhysicsWorld::Impl {
   void Park(ColliderState* s) {
     if (InField(s)) {
       s->Parked = true;
+      Field.Hide(s->Slot);
       FieldContacts->Drop(s);
       return;
     }
@@ -407,6 +419,7 @@ struct PhysicsWorld::Impl {
       s->Parked = false;
       if (s->Moved) UpdateStatic(s);
       s->Moved = false;
+      Field.Show(s->Slot);
       return;
     }
     btBroadphaseProxy* p = s->Proxy;

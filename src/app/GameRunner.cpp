@@ -18,6 +18,7 @@
 #include "platform/core/DataFolderLock.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
+#include "platform/core/HeapTrim.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Random.hpp"
 #include "platform/core/SceneManager.hpp"
@@ -170,6 +171,10 @@ bool GameSession::Step() {
   Engine::Frame(dt, _loop->RealFrameSeconds());
   _loop->EndFrame();
   ++_frames;
+  // The drawing's per-frame blocks leave freed pages resident: in a window they go back
+  // about once a second, so the peak follows what is in use (7 MB lower on the biggest level).
+  constexpr long long kHeapTrimFrames = 60;
+  if (_loop->IsWindowed() && _frames % kHeapTrimFrames == 0) HeapTrim::Run();
   return true;
 }
 

@@ -57,10 +57,10 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
     btCollisionObject* o1 = p.TriggerFirst ? block : p.Trigger->Object;
     btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
     btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
-    if (!p.Algorithm) p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
     // Bounds meet but the boxes do not, and nothing is left to refresh: the test would change
-    // nothing (most pairs, as a turned trigger's bounds reach well past its box).
-    if (p.Manifold && p.Manifold->getNumContacts() == 0 &&
+    // nothing (most pairs, as a turned trigger's bounds reach well past its box). A pair's
+    // algorithm and its empty manifold are made only once the test has to run.
+    if ((p.Manifold ? p.Manifold->getNumContacts() == 0 : !p.Algorithm) &&
         o0->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
         o1->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
         BoxesClearlyApart(*static_cast<const btBoxShape*>(o0->getCollisionShape()), o0->getWorldTransform(),
@@ -68,6 +68,7 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
       ++i;
       continue;
     }
+    if (!p.Algorithm) p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
     if (p.Algorithm) {
       btManifoldResult result(&w0, &w1);
       p.Algorithm->processCollision(&w0, &w1, info, &result);

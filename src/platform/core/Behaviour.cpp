@@ -18,8 +18,9 @@ void Behaviour::CancelInvoke() { Scheduler::CancelAllInvokes(this); }
 bool Behaviour::IsInvoking(const std::string& name) const { return Scheduler::IsInvoking(this, name); }
 
 void Behaviour::StopOwnedWork() {
-  Scheduler::StopAll(this);
-  Scheduler::CancelAllInvokes(this);
+  // Most behaviours own nothing when a scene goes: a field's chunks by the ten thousand.
+  if (_sequenceCount > 0) Scheduler::StopAll(this);
+  if (_callCount > 0) Scheduler::CancelAllInvokes(this);
 }
 
 }  // namespace qr

@@ -16,7 +16,7 @@ Component::~Component() {
   if (_token) _token->Alive = false;
   // A component deleted without destruction (a detached tree) must not stay listed.
   Scene::UnregisterUpdate(this);
-  SceneIndex::Remove(this);
+  if (_indexSlot >= 0) SceneIndex::Remove(this);
 }
 
 Node& Component::GetNode() const { return _object->GetNode(); }

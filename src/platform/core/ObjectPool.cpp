@@ -128,8 +128,8 @@ void ObjectPool::Release(void* block, std::size_t size) noexcept {
     return;
   }
   Pools& pools = State();
-  const std::size_t cls = ClassOf(size);
   Slab* s = SlabOf(block);
+  const std::size_t cls = s->Block / ObjectPool::Alignment;
   // A full slab other than the current one is on no list; it has room again now.
   if (s->Full() && s != pools.Current[cls]) {
     s->NextWithRoom = pools.WithRoom[cls];

@@ -36,8 +36,9 @@ void Scene::AddToScene(SceneObject* object, Node* parent, bool runLifecycle) {
 void Scene::SetInScene(SceneObject* o, std::size_t& count) {
   ++count;
   o->_inScene = true;
-  for (const auto& c : o->_components)
-    if ((c->_hooks & HookIndexed) && !c->_destroyed) SceneIndex::Add(c.get());
+  if (o->_hasIndexed)
+    for (const auto& c : o->_components)
+      if ((c->_hooks & HookIndexed) && !c->_destroyed) SceneIndex::Add(c.get());
   for (Node* child : o->GetNode().Children()) SetInScene(child->Object(), count);
 }
 
@@ -169,7 +170,7 @@ void Scene::DestroyComponent(Component* c, bool objectGoes) {
   if ((c->_hooks & HookPhysics) && c->_object->_physicsHandlers > 0) --c->_object->_physicsHandlers;
   if (c->_token) c->_token->Alive = false;
   UnregisterUpdate(c);
-  SceneIndex::Remove(c);
+  if (c->_indexSlot >= 0) SceneIndex::Remove(c);
   // An object that goes with its components needs no compacting: it is released whole.
   if (!objectGoes && !c->_object->_destroyed) _compactObjects.push_back(c->_object);
 }

@@ -34,6 +34,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, bool runLifecycle) 
   _components.push_back(std::move(c));
   if (_components.size() <= KnownClasses) _classOf[_components.size() - 1] = static_cast<std::int16_t>(raw->_class);
   TouchTree();
+  if (raw->_hooks & HookIndexed) _hasIndexed = true;
   if (_inScene && (raw->_hooks & HookIndexed)) SceneIndex::Add(raw);
   if (runLifecycle && _inScene && _activeInHierarchy && Application::IsPlaying()) Scene::OnComponentActivated(raw);
   return raw;

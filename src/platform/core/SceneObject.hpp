@@ -156,6 +156,8 @@ class SceneObject {
   bool _destroyed = false;
   bool _persistent = false;
   bool _inScene = false;
+  // Some component was attached that SceneIndex lists, so entering the scene must look at them.
+  bool _hasIndexed = false;
   std::uint16_t _physicsHandlers = 0;  // components with a physics hook, not destroyed
   std::uint64_t _treeStamp;
   Node _node{this};

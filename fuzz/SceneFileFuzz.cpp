@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    auto roots = qr::SceneFile::FromJson(qr::JsonText::Parse(qr::fuzz::Text(data, size), "fuzz.json"), "fuzz.json");
+    const qr::CompactJson doc = qr::JsonText::ParseCompact(qr::fuzz::Text(data, size), "fuzz.json");
+    auto roots = qr::SceneFile::FromDoc(doc.Root(), "fuzz.json");
     for (qr::SceneObject* r : roots) qr::Scene::DeleteDetached(r);
   } catch (const qr::FileError&) {
   }

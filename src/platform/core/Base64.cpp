@@ -43,7 +43,7 @@ std::string Base64::Encode(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> Base64::Decode(const std::string& text) {
+std::optional<std::vector<std::uint8_t>> Base64::Decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
   if (text.empty()) return std::vector<std::uint8_t>();
   // Padding only in the last group, and at most its last two digits.
@@ -78,7 +78,7 @@ std::string Base64::EncodeFloats(const std::vector<float>& values) {
   return Encode(bytes);
 }
 
-std::optional<std::vector<float>> Base64::DecodeFloats(const std::string& text) {
+std::optional<std::vector<float>> Base64::DecodeFloats(std::string_view text) {
   auto bytes = Decode(text);
   if (!bytes || bytes->size() % 4 != 0) return std::nullopt;
   std::vector<float> out(bytes->size() / 4);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qr {
@@ -11,11 +12,11 @@ class Base64 {
  public:
   static std::string Encode(const std::vector<std::uint8_t>& bytes);
   // Nothing for text that is not base64.
-  static std::optional<std::vector<std::uint8_t>> Decode(const std::string& text);
+  static std::optional<std::vector<std::uint8_t>> Decode(std::string_view text);
 
   // Floats as little-endian 32-bit words, the same on every platform.
   static std::string EncodeFloats(const std::vector<float>& values);
-  static std::optional<std::vector<float>> DecodeFloats(const std::string& text);
+  static std::optional<std::vector<float>> DecodeFloats(std::string_view text);
 };
 
 }  // namespace qr

@@ -41,6 +41,24 @@ std::optional<std::string> FileSystem::ReadText(const std::string& path) {
   return text;
 }
 
+std::optional<PageBlock> FileSystem::ReadPages(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  PageBlock block(!ec && size < (std::uintmax_t{1} << 32) ? static_cast<std::size_t>(size) + 1 : 64 * 1024);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == block.Size()) block.Resize(block.Size() * 2);
+    in.read(static_cast<char*>(block.Data()) + used, static_cast<std::streamsize>(block.Size() - used));
+    used += static_cast<std::size_t>(in.gcount());
+    if (!in) break;
+  }
+  if (in.bad()) return std::nullopt;
+  block.Resize(used);
+  return block;
+}
+
 namespace {
 
 std::string SystemError(const std::string& what, const std::string& path, int err) {

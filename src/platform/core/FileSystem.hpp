@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/PageBlock.hpp"
+
 namespace qr {
 
 // File access for the whole program goes through here, so other platforms can swap storage.
@@ -9,6 +11,8 @@ class FileSystem {
  public:
   // Whole text of a file, or nothing when it cannot be read.
   static std::optional<std::string> ReadText(const std::string& path);
+  // The same into a block of its own pages (see PageBlock), for a large read on a worker thread.
+  static std::optional<PageBlock> ReadPages(const std::string& path);
   // Writes to a temporary file of this call's own beside path, then renames it over path, so
   // a crash leaves the old or the new file, never half of one, and two writers never share a
   // temporary file. Every step is checked (write, fsync, close, rename, and an fsync of the

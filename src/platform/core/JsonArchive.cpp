@@ -102,7 +102,7 @@ void JsonWriter::EndArray() { _stack.pop_back(); }
 
 // ---- reader ----
 
-JsonReader::JsonReader(const json& in, RefFixups* fixups, std::string fileName, std::string place)
+JsonReader::JsonReader(const CompactJson::Value& in, RefFixups* fixups, std::string fileName, std::string place)
     : _fixups(fixups), _file(std::move(fileName)) {
   _stack.push_back({&in, 0, std::move(place), NoPlace});
 }
@@ -149,7 +149,7 @@ std::string RefFixups::PlaceOf(const RefFixup& f) const {
 
 void JsonReader::Fail(const char* name, const std::string& what) const { throw FileError(_file, PlaceOf(name), what); }
 
-const json* JsonReader::Get(const char* name) {
+const CompactJson::Value* JsonReader::Get(const char* name) {
   Frame& top = _stack.back();
   if (name) {
     if (!top.Json->is_object()) return nullptr;
@@ -182,7 +182,7 @@ const json* JsonReader::Get(const char* name) {
 }
 
 void JsonReader::Value(const char* name, bool& v) {
-  if (const json* j = Get(name)) {
+  if (const CompactJson::Value* j = Get(name)) {
     if (!j->is_boolean()) Fail(name, "expected true or false");
     v = j->get<bool>();
   }
@@ -190,7 +190,7 @@ void JsonReader::Value(const char* name, bool& v) {
 namespace {
 // A whole number within [low, high] as the file gives it: an integer, or a number with a zero
 // fraction (3.0, as some tools write every number). False with the reason otherwise.
-bool WholeNumber(const json& j, double low, double high, std::int64_t& out, const char*& why) {
+bool WholeNumber(const CompactJson::Value& j, double low, double high, std::int64_t& out, const char*& why) {
   why = "expected a whole number";
   if (j.is_number_unsigned()) {
     const auto u = j.get<std::uint64_t>();
@@ -214,7 +214,7 @@ bool WholeNumber(const json& j, double low, double high, std::int64_t& out, cons
 }  // namespace
 
 void JsonReader::Value(const char* name, int& v) {
-  if (const json* j = Get(name)) {
+  if (const CompactJson::Value* j = Get(name)) {
     std::int64_t x = 0;
     const char* why = nullptr;
     if (!WholeNumber(*j, INT32_MIN, INT32_MAX, x, why)) Fail(name, why);
@@ -222,7 +222,7 @@ void JsonReader::Value(const char* name, int& v) {
   }
 }
 void JsonReader::Value(const char* name, unsigned& v) {
-  if (const json* j = Get(name)) {
+  if (const CompactJson::Value* j = Get(name)) {
     std::int64_t x = 0;
     const char* why = nullptr;
     if (!WholeNumber(*j, 0, UINT32_MAX, x, why) || x < 0) Fail(name, x < 0 ? "expected a whole number not below 0" : why);
@@ -230,26 +230,26 @@ void JsonReader::Value(const char* name, unsigned& v) {
   }
 }
 void JsonReader::Value(const char* name, float& v) {
-  if (const json* j = Get(name)) {
+  if (const CompactJson::Value* j = Get(name)) {
     if (!j->is_number()) Fail(name, "expected a number");
     v = j->get<float>();
   }
 }
 void JsonReader::Value(const char* name, double& v) {
-  if (const json* j = Get(name)) {
+  if (const CompactJson::Value* j = Get(name)) {
     if (!j->is_number()) Fail(name, "expected a number");
     v = j->get<double>();
   }
 }
 void JsonReader::Value(const char* name, std::string& v) {
-  if (const json* j = Get(name)) {
+  if (const CompactJson::Value* j = Get(name)) {
     if (!j->is_string()) Fail(name, "expected a text");
     v = j->get<std::string>();
   }
 }
 
 template <std::size_t N> void JsonReader::Floats(const char* name, float* out) {
-  if (const json* j = Get(name)) {
+  if (const CompactJson::Value* j = Get(name)) {
     if (!j->is_array() || j->size() != N) Fail(name, "expected a list of " + std::to_string(N) + " numbers");
     for (std::size_t i = 0; i < N; ++i) {
       if (!(*j)[i].is_number()) Fail(name, "expected a list of " + std::to_string(N) + " numbers");
@@ -272,9 +272,9 @@ void JsonReader::Value(const char* name, glm::quat& v) {
   v = glm::quat(f[3], f[0], f[1], f[2]);
 }
 void JsonReader::Value(const char* name, Curve& v) {
-  if (const json* j = Get(name)) {
+  if (const CompactJson::Value* j = Get(name)) {
     try {
-      from_json(*j, v);
+      from_json(j->ToJson(), v);
     } catch (const std::exception& e) {
       Fail(name, e.what());
     }
@@ -282,7 +282,7 @@ void JsonReader::Value(const char* name, Curve& v) {
 }
 
 void JsonReader::Ref(const char* name, RefFixup::Kind kind, void* field, ComponentRefSetter set) {
-  const json* j = Get(name);
+  const CompactJson::Value* j = Get(name);
   if (!j) return;
   if (j->is_null()) {
     if (kind == RefFixup::Kind::Component) set(field, nullptr);
@@ -294,7 +294,8 @@ void JsonReader::Ref(const char* name, RefFixup::Kind kind, void* field, Compone
   if (!_fixups) Fail(name, "references are not allowed here");
   std::size_t index = _stack.back().Index == 0 ? 0 : _stack.back().Index - 1;
   const std::uint32_t container = ContainerPlace();
-  _fixups->List.push_back({kind, container, j->get<std::int64_t>(), field, set, name, index, _row});
+  _fixups->List.push_back({kind, container, j->get<std::int64_t>(), field, set, name, static_cast<std::uint32_t>(index),
+                           static_cast<std::int32_t>(_row)});
 }
 
 void JsonReader::ObjectRef(const char* name, SceneObject*& v) { Ref(name, RefFixup::Kind::Object, &v, nullptr); }
@@ -305,7 +306,7 @@ void JsonReader::ComponentRef(const char* name, Component*, void* field, Compone
 
 bool JsonReader::BeginRecord(const char* name) {
   std::size_t index = _stack.back().Index;
-  const json* j = Get(name);
+  const CompactJson::Value* j = Get(name);
   if (!j) return false;
   if (!j->is_object()) Fail(name, "expected an object");
   _stack.push_back({j, 0, name ? std::string(name) : std::to_string(index), NoPlace});
@@ -315,7 +316,7 @@ void JsonReader::EndRecord() { _stack.pop_back(); }
 
 bool JsonReader::BeginArray(const char* name, std::size_t& size) {
   std::size_t index = _stack.back().Index;
-  const json* j = Get(name);
+  const CompactJson::Value* j = Get(name);
   if (!j) return false;
   if (!j->is_array()) Fail(name, "expected a list");
   size = j->size();

@@ -8,8 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/CompactJson.hpp"
 #include "platform/core/FieldVisitor.hpp"
 #include "platform/core/FileError.hpp"
+#include "platform/core/PageBlock.hpp"
 
 namespace qr {
 
@@ -66,13 +68,13 @@ struct RefFixup {
   void* Field;
   ComponentRefSetter Set;
   const char* Name;
-  std::size_t Index;
-  long Row;
+  std::uint32_t Index;
+  std::int32_t Row;
 };
 
 // The references of one file and the places they were read in.
 struct RefFixups {
-  std::vector<RefFixup> List;
+  std::vector<RefFixup, PageAllocator<RefFixup>> List;
   std::vector<std::string> Places;
   std::string PlaceOf(const RefFixup& f) const;
   void Clear() {
@@ -85,7 +87,7 @@ struct RefFixups {
 // kind throws FileError naming the file and the place. References are collected as fixups.
 class JsonReader final : public FieldVisitor {
  public:
-  JsonReader(const nlohmann::json& in, RefFixups* fixups, std::string fileName,
+  JsonReader(const CompactJson::Value& in, RefFixups* fixups, std::string fileName,
              std::string place);
   // Column mode: every top-level member of `in` is a list, and fields read element `row`.
   void SetRow(long row) { _row = row; }
@@ -117,13 +119,13 @@ class JsonReader final : public FieldVisitor {
  private:
   static constexpr std::uint32_t NoPlace = UINT32_MAX;
   struct Frame {
-    const nlohmann::json* Json;
+    const CompactJson::Value* Json;
     std::size_t Index;  // next element of an array
     std::string Name;
     std::uint32_t Place;  // number in the fixups' places, made on first need
   };
   std::uint32_t ContainerPlace();
-  const nlohmann::json* Get(const char* name);
+  const CompactJson::Value* Get(const char* name);
   template <std::size_t N> void Floats(const char* name, float* out);
   void Ref(const char* name, RefFixup::Kind kind, void* field, ComponentRefSetter set);
   std::vector<Frame> _stack;
@@ -143,9 +145,9 @@ class JsonRecords {
   }
   // Fills record from text; throws FileError (naming fileName) when it is not usable.
   template <StoredRecord T> static void FromText(const std::string& text, T& record, const std::string& fileName) {
-    nlohmann::json j = Parse(text, fileName);
-    if (!j.is_object()) throw FileError(fileName, "/", "expected a JSON object");
-    JsonReader r(j, nullptr, fileName, "");
+    const CompactJson j = CompactJson::From(Parse(text, fileName));
+    if (!j.Root().is_object()) throw FileError(fileName, "/", "expected a JSON object");
+    JsonReader r(j.Root(), nullptr, fileName, "");
     record.Fields(r);
   }
   // Parses text, turning parse errors into FileError with the byte position.

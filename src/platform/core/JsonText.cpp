@@ -10,28 +10,29 @@ using nlohmann::json;
 
 namespace {
 
-// The library's document builder with a bound on nesting and the error kept for our message.
-class BoundedBuilder {
+// A document builder (the library's, or the compact one) with a bound on nesting and the error
+// kept for our message.
+template <class Target> class BoundedBuilder {
  public:
-  explicit BoundedBuilder(json& out) : _dom(out, false) {}
+  explicit BoundedBuilder(Target& out) : _out(out) {}
 
-  bool null() { return _dom.null(); }
-  bool boolean(bool v) { return _dom.boolean(v); }
-  bool number_integer(json::number_integer_t v) { return _dom.number_integer(v); }
-  bool number_unsigned(json::number_unsigned_t v) { return _dom.number_unsigned(v); }
-  bool number_float(json::number_float_t v, const json::string_t& s) { return _dom.number_float(v, s); }
-  bool string(json::string_t& v) { return _dom.string(v); }
-  bool binary(json::binary_t& v) { return _dom.binary(v); }
-  bool start_object(std::size_t n) { return Deeper() && _dom.start_object(n); }
-  bool key(json::string_t& v) { return _dom.key(v); }
+  bool null() { return _out.null(); }
+  bool boolean(bool v) { return _out.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return _out.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return _out.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return _out.number_float(v, s); }
+  bool string(json::string_t& v) { return _out.string(v); }
+  bool binary(json::binary_t& v) { return _out.binary(v); }
+  bool start_object(std::size_t n) { return Deeper() && _out.start_object(n); }
+  bool key(json::string_t& v) { return _out.key(v); }
   bool end_object() {
     --_depth;
-    return _dom.end_object();
+    return _out.end_object();
   }
-  bool start_array(std::size_t n) { return Deeper() && _dom.start_array(n); }
+  bool start_array(std::size_t n) { return Deeper() && _out.start_array(n); }
   bool end_array() {
     --_depth;
-    return _dom.end_array();
+    return _out.end_array();
   }
   template <class Exception> bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
     Failed = true;
@@ -53,7 +54,7 @@ class BoundedBuilder {
     TooDeep = true;
     return false;
   }
-  nlohmann::detail::json_sax_dom_parser<json> _dom;
+  Target& _out;
   int _depth = 0;
 };
 
@@ -146,24 +147,41 @@ std::string JsonText::PlaceOfByte(std::string_view text, std::size_t offset) {
   return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
 }
 
-json JsonText::Parse(std::string_view text, const std::string& fileName) {
-  json out;
-  BoundedBuilder builder(out);
-  if (json::sax_parse(text, &builder)) return out;
+namespace {
+// Parses text into target; a broken text throws FileError naming the place.
+template <class Target> void ParseInto(std::string_view text, const std::string& fileName, Target& target) {
+  BoundedBuilder<Target> builder(target);
+  if (json::sax_parse(text, &builder)) return;
   if (builder.TooDeep)
-    throw FileError(fileName, PlaceOfByte(text, TooDeepAt(text)),
-                    "nested deeper than " + std::to_string(MaxDepth) + " levels");
+    throw FileError(fileName, JsonText::PlaceOfByte(text, TooDeepAt(text)),
+                    "nested deeper than " + std::to_string(JsonText::MaxDepth) + " levels");
   if (Blank(text)) throw FileError(fileName, "", "not valid JSON: the file is empty");
   // The parser counts the byte it stopped on; 0 based here.
   const std::size_t at = builder.Position == 0 ? 0 : builder.Position - 1;
-  const std::string place = PlaceOfByte(text, at);
+  const std::string place = JsonText::PlaceOfByte(text, at);
   if (builder.Id == 406) {
     // Named where the number starts; the parser stops at its end.
     const std::size_t start = at + 1 >= builder.Token.size() ? at + 1 - builder.Token.size() : 0;
-    throw FileError(fileName, PlaceOfByte(text, start), "the number " + Printable(builder.Token) + " is out of range");
+    throw FileError(fileName, JsonText::PlaceOfByte(text, start),
+                    "the number " + Printable(builder.Token) + " is out of range");
   }
   if (at >= text.size()) throw FileError(fileName, place, "not valid JSON: the text ends too early");
   throw FileError(fileName, place, "not valid JSON near '" + Near(text, at) + "'");
+}
+}  // namespace
+
+json JsonText::Parse(std::string_view text, const std::string& fileName) {
+  json out;
+  nlohmann::detail::json_sax_dom_parser<json> dom(out, false);
+  ParseInto(text, fileName, dom);
+  return out;
+}
+
+CompactJson JsonText::ParseCompact(std::string_view text, const std::string& fileName,
+                                   const std::atomic<bool>* stop) {
+  CompactJson::Builder builder(stop);
+  ParseInto(text, fileName, builder);
+  return builder.Finish();
 }
 
 std::string JsonText::Excerpt(const json& value, std::size_t maxChars) {

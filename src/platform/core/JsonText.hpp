@@ -1,9 +1,12 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/core/CompactJson.hpp"
 
 namespace qr {
 
@@ -17,6 +20,10 @@ class JsonText {
 
   // Parses the whole text (a byte-order mark is skipped). Throws FileError.
   static nlohmann::json Parse(std::string_view text, const std::string& fileName);
+  // The same into the compact form, with the same errors. A parse whose stop flag is raised
+  // gives up soon after (throws FileError).
+  static CompactJson ParseCompact(std::string_view text, const std::string& fileName,
+                                  const std::atomic<bool>* stop = nullptr);
   // A short one-line form of a value for messages, at most about maxChars long and never
   // more than a few levels deep, whatever the value holds.
   static std::string Excerpt(const nlohmann::json& value, std::size_t maxChars = 60);

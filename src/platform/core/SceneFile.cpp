@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/core/Base64.hpp"
+#include "platform/core/CompactJson.hpp"
 #include "platform/core/ComponentRegistry.hpp"
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
@@ -18,45 +19,50 @@ using nlohmann::json;
 
 namespace {
 
-struct Target {
-  SceneObject* Object = nullptr;
-  Component* Comp = nullptr;
+using Doc = CompactJson::Value;
+
+// An object or a component in one word, components marked in the low bit (both are aligned):
+// the table of a level's ids is half the size.
+class Target {
+ public:
+  Target() = default;
+  Target(SceneObject* o, Component* c)
+      : _bits(o ? reinterpret_cast<std::uintptr_t>(o) : c ? reinterpret_cast<std::uintptr_t>(c) | 1u : 0u) {}
+  SceneObject* Object() const { return (_bits & 1u) ? nullptr : reinterpret_cast<SceneObject*>(_bits); }
+  Component* Comp() const { return (_bits & 1u) ? reinterpret_cast<Component*>(_bits & ~std::uintptr_t{1}) : nullptr; }
+  bool Empty() const { return _bits == 0; }
+
+ private:
+  std::uintptr_t _bits = 0;
 };
 
-// The loader's large lists keep their room from one load to the next: grown afresh, they make
-// the heap merge every block a scene clear freed, and a level has tens of thousands of
-// references and ids. A loader nested in another (a template read during a load) makes its own.
+// The most ids and references a file has needed: room for as many is taken at once (only the
+// pages used are ever touched), so the lists never grow by copying.
 struct LoaderRoom {
-  RefFixups Fixups;
-  std::vector<Target> Ids;
+  std::size_t Ids = 0, Fixups = 0;
 };
-LoaderRoom& SpareRoom() {
+LoaderRoom& Room() {
   static LoaderRoom room;
   return room;
 }
 
 class Loader {
  public:
+  // A level has tens of thousands of ids and references: their lists start as pages of their
+  // own, which go back to the system after the load (and never make the heap merge the blocks
+  // a scene clear freed, as a growing heap block would).
   Loader(std::string file) : _file(std::move(file)) {
-    LoaderRoom& spare = SpareRoom();
-    _fixups.List.swap(spare.Fixups.List);
-    _ids.swap(spare.Ids);
+    _fixups.List.reserve(std::max(Room().Fixups, PageBlock::MappedFrom / sizeof(RefFixup)));
+    _ids.reserve(std::max(Room().Ids, PageBlock::MappedFrom / sizeof(Target)));
   }
   ~Loader() {
-    LoaderRoom& spare = SpareRoom();
-    if (_fixups.List.capacity() > spare.Fixups.List.capacity()) {
-      _fixups.List.clear();
-      _fixups.List.swap(spare.Fixups.List);
-    }
-    if (_ids.capacity() > spare.Ids.capacity()) {
-      _ids.clear();
-      _ids.swap(spare.Ids);
-    }
+    Room().Fixups = std::max(Room().Fixups, _fixups.List.size());
+    Room().Ids = std::max(Room().Ids, _ids.size());
   }
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
 
-  std::vector<SceneObject*> Run(const json& doc) {
+  std::vector<SceneObject*> Run(const Doc& doc) {
     if (!doc.is_object()) throw FileError(_file, "/", "expected a JSON object");
     auto it = doc.find("objects");
     if (it == doc.end() || !it->is_array()) throw FileError(_file, "/objects", "expected a list of objects");
@@ -80,21 +86,21 @@ class Loader {
     if (id > SceneFile::MaxId) Fail(place + "/id", "id " + std::to_string(id) + " is too large (ids go up to " +
                                                     std::to_string(SceneFile::MaxId) + ")");
     auto i = static_cast<std::size_t>(id);
-    if (i >= _ids.size()) _ids.resize(std::max(i + 1, _ids.size() * 2));
-    if (_ids[i].Object || _ids[i].Comp) Fail(place, "id " + std::to_string(id) + " is used twice");
+    if (i >= _ids.size()) _ids.resize(i + 1);
+    if (!_ids[i].Empty()) Fail(place, "id " + std::to_string(id) + " is used twice");
     _ids[i] = t;
   }
   const Target* Lookup(std::int64_t id) const {
     if (id < 0 || static_cast<std::size_t>(id) >= _ids.size()) return nullptr;
     const Target& t = _ids[static_cast<std::size_t>(id)];
-    return (t.Object || t.Comp) ? &t : nullptr;
+    return t.Empty() ? nullptr : &t;
   }
 
   // A list of entries (objects, copies of templates, batches of copies), each put under
   // parent (or among the roots) as soon as it is read, so a failure part way deletes it too.
-  void ReadEntries(const json& list, const std::string& place, SceneObject* parent) {
+  void ReadEntries(const Doc& list, const std::string& place, SceneObject* parent) {
     for (std::size_t i = 0; i < list.size(); ++i) {
-      const json& e = list[i];
+      const Doc& e = list[i];
       std::string ep = place + "/" + std::to_string(i);
       if (e.is_object() && e.contains("batch")) ReadBatch(e, ep, parent);
       else Keep(ReadObject(e, ep), parent);
@@ -133,12 +139,12 @@ class Loader {
                               " elements go past " + std::to_string(SceneFile::MaxId));
   }
 
-  static std::int64_t IdOf(const json& e) {
+  static std::int64_t IdOf(const Doc& e) {
     auto it = e.find("id");
     return it != e.end() && it->is_number_integer() ? it->get<std::int64_t>() : -1;
   }
 
-  void ReadProps(const json& e, SceneObject* o, const std::string& place) {
+  void ReadProps(const Doc& e, SceneObject* o, const std::string& place) {
     JsonReader r(e, nullptr, _file, place);
     std::string name = o->Name(), tag = o->Tag();
     int layer = o->Layer();
@@ -160,13 +166,13 @@ class Loader {
     if (active != o->ActiveSelf()) o->SetActive(active);
   }
 
-  void ReadFields(const json& fields, Component* c, const std::string& place) {
+  void ReadFields(const Doc& fields, Component* c, const std::string& place) {
     if (!fields.is_object()) Fail(place, "expected an object of fields");
     JsonReader r(fields, &_fixups, _file, place);
     c->Fields(r);
   }
 
-  SceneObject* ReadObject(const json& e, const std::string& place) {
+  SceneObject* ReadObject(const Doc& e, const std::string& place) {
     if (!e.is_object()) Fail(place, "expected an object");
     auto t = e.find("template");
     SceneObject* o = (t != e.end()) ? ReadInstance(e, *t, place) : ReadFull(e, place);
@@ -183,7 +189,7 @@ class Loader {
     return o;
   }
 
-  SceneObject* ReadFull(const json& e, const std::string& place) {
+  SceneObject* ReadFull(const Doc& e, const std::string& place) {
     Nesting(1, place);
     Making(1, 1, place);
     SceneObject* o = Scene::CreateDetached("Object");
@@ -196,7 +202,7 @@ class Loader {
       if (!comps->is_array()) Fail(place + "/components", "expected a list");
       o->ReserveComponents(comps->size());
       for (std::size_t i = 0; i < comps->size(); ++i) {
-        const json& ce = (*comps)[i];
+        const Doc& ce = (*comps)[i];
         std::string cp = place + "/components/" + std::to_string(i);
         if (!ce.is_object()) Fail(cp, "expected an object");
         auto type = ce.find("type");
@@ -240,7 +246,7 @@ class Loader {
     return k;
   }
 
-  SceneObject* TemplateFor(const json& name, const std::string& place) {
+  SceneObject* TemplateFor(const Doc& name, const std::string& place) {
     if (!name.is_string()) Fail(place, "expected a template name");
     try {
       return Templates::Get(name.get<std::string>());
@@ -255,7 +261,7 @@ class Loader {
 
   // Many copies of one template in columns: "pos" (x y z per copy, flat), optional "rot"
   // and "scale" likewise, and "set": element -> field -> one value per copy.
-  void ReadBatch(const json& e, const std::string& place, SceneObject* parent) {
+  void ReadBatch(const Doc& e, const std::string& place, SceneObject* parent) {
     SceneObject* tmpl = TemplateFor(e["batch"], place + "/batch");
     std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
     auto count = e.find("count");
@@ -273,7 +279,7 @@ class Loader {
       if (it == e.end()) return {};
       std::vector<float> out;
       if (it->is_object() && it->contains("f32") && (*it)["f32"].is_string()) {
-        auto decoded = Base64::DecodeFloats((*it)["f32"].get<std::string>());
+        auto decoded = Base64::DecodeFloats((*it)["f32"].str());
         if (!decoded) Fail(place + "/" + key + "/f32", "not base64 of 32-bit floats");
         out = std::move(*decoded);
       } else if (it->is_array()) {
@@ -304,8 +310,9 @@ class Loader {
     if (set != e.end()) {
       if (!set->is_object()) Fail(place + "/set", "expected an object");
       for (auto it = set->begin(); it != set->end(); ++it) {
-        std::string sp = place + "/set/" + it.key();
-        std::size_t k = ElementNumber(it.key(), stride, sp);
+        const std::string key(it.key());
+        std::string sp = place + "/set/" + key;
+        std::size_t k = ElementNumber(key, stride, sp);
         if (!it.value().is_object()) Fail(sp, "expected an object of columns");
         sets.push_back({k, JsonReader(it.value(), &_fixups, _file, sp), sp});
       }
@@ -330,7 +337,7 @@ class Loader {
       for (auto& fc : sets) {
         fc.Reader.SetRow(static_cast<long>(i));
         const Target& t = elements[fc.Element];
-        if (t.Comp) t.Comp->Fields(fc.Reader);
+        if (t.Comp()) t.Comp()->Fields(fc.Reader);
         else Fail(fc.Place, "columns are only for component fields");
       }
       _pending.pop_back();
@@ -338,7 +345,7 @@ class Loader {
     }
   }
 
-  SceneObject* ReadInstance(const json& e, const json& name, const std::string& place) {
+  SceneObject* ReadInstance(const Doc& e, const Doc& name, const std::string& place) {
     SceneObject* tmpl = TemplateFor(name, place + "/template");
     std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
     Nesting(plan->Depth, place);
@@ -359,12 +366,13 @@ class Loader {
     if (set != e.end()) {
       if (!set->is_object()) Fail(place + "/set", "expected an object");
       for (auto it = set->begin(); it != set->end(); ++it) {
-        std::string sp = place + "/set/" + it.key();
-        std::size_t k = ElementNumber(it.key(), elements.size(), sp);
-        if (elements[k].Comp) ReadFields(it.value(), elements[k].Comp, sp);
+        const std::string key(it.key());
+        std::string sp = place + "/set/" + key;
+        std::size_t k = ElementNumber(key, elements.size(), sp);
+        if (elements[k].Comp()) ReadFields(it.value(), elements[k].Comp(), sp);
         else {
           if (!it.value().is_object()) Fail(sp, "expected an object");
-          ReadProps(it.value(), elements[k].Object, sp);
+          ReadProps(it.value(), elements[k].Object(), sp);
         }
       }
     }
@@ -380,15 +388,15 @@ class Loader {
       switch (f.Type) {
         case RefFixup::Kind::Object:
         case RefFixup::Kind::Node: {
-          if (!t.Object) Fail(_fixups.PlaceOf(f), "id " + std::to_string(f.Id) + " is a component, expected an object");
-          if (f.Type == RefFixup::Kind::Object) *static_cast<SceneObject**>(f.Field) = t.Object;
-          else *static_cast<Node**>(f.Field) = &t.Object->GetNode();
+          if (!t.Object()) Fail(_fixups.PlaceOf(f), "id " + std::to_string(f.Id) + " is a component, expected an object");
+          if (f.Type == RefFixup::Kind::Object) *static_cast<SceneObject**>(f.Field) = t.Object();
+          else *static_cast<Node**>(f.Field) = &t.Object()->GetNode();
           break;
         }
         case RefFixup::Kind::Component:
-          if (!t.Comp) Fail(_fixups.PlaceOf(f), "id " + std::to_string(f.Id) + " is an object, expected a component");
-          if (!f.Set(f.Field, t.Comp))
-            Fail(_fixups.PlaceOf(f), "id " + std::to_string(f.Id) + " is a " + t.Comp->TypeName() + ", not the class expected");
+          if (!t.Comp()) Fail(_fixups.PlaceOf(f), "id " + std::to_string(f.Id) + " is an object, expected a component");
+          if (!f.Set(f.Field, t.Comp()))
+            Fail(_fixups.PlaceOf(f), "id " + std::to_string(f.Id) + " is a " + t.Comp()->TypeName() + ", not the class expected");
           break;
       }
     }
@@ -397,7 +405,7 @@ class Loader {
   std::string _file;
   std::vector<SceneObject*> _roots;
   std::vector<SceneObject*> _pending;  // a tree being read, deleted on failure
-  std::vector<Target> _ids;
+  std::vector<Target, PageAllocator<Target>> _ids;
   RefFixups _fixups;
   std::size_t _made = 0;   // objects made so far
   std::size_t _depth = 0;  // levels of "children" above the entry being read
@@ -702,14 +710,19 @@ class Saver {
 }  // namespace
 
 std::vector<SceneObject*> SceneFile::FromJson(const json& doc, const std::string& fileName) {
+  const CompactJson compact = CompactJson::From(doc);
+  return FromDoc(compact.Root(), fileName);
+}
+
+std::vector<SceneObject*> SceneFile::FromDoc(const CompactJson::Value& doc, const std::string& fileName) {
   return Loader(fileName).Run(doc);
 }
 
 std::vector<SceneObject*> SceneFile::Read(const std::string& path) {
   auto text = FileSystem::ReadText(path);
   if (!text) throw FileError(path, "", "cannot read the file");
-  json doc = JsonText::Parse(*text, path);
-  return FromJson(doc, path);
+  const CompactJson doc = JsonText::ParseCompact(*text, path);
+  return FromDoc(doc.Root(), path);
 }
 
 json SceneFile::ToJson(const std::vector<SceneObject*>& roots, const std::string& fileName) {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/CompactJson.hpp"
+
 namespace qr {
 
 class SceneObject;
@@ -28,6 +30,7 @@ class SceneFile {
   // is left behind on failure.
   static std::vector<SceneObject*> Read(const std::string& path);
   static std::vector<SceneObject*> FromJson(const nlohmann::json& doc, const std::string& fileName);
+  static std::vector<SceneObject*> FromDoc(const CompactJson::Value& doc, const std::string& fileName);
   // Writes object trees; copies of templates are written as differences. Throws FileError
   // when a reference points outside the written trees.
   static nlohmann::json ToJson(const std::vector<SceneObject*>& roots, const std::string& fileName = "");

@@ -60,12 +60,12 @@ void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
   };
   Clock::time_point t = Clock::now();
   _times = SceneLoadTimes{};
-  std::shared_ptr<const nlohmann::json> doc = SceneDocuments::Get(path);
-  SceneDocuments::Check(*doc, path);
+  std::shared_ptr<const CompactJson> doc = SceneDocuments::Get(path);
+  SceneDocuments::Check(doc->Root(), path);
   _times.ReadMs = since(t);
   Scene::Clear(true);
   _times.ClearMs = since(t);
-  std::vector<SceneObject*> roots = SceneFile::FromJson(*doc, path);
+  std::vector<SceneObject*> roots = SceneFile::FromDoc(doc->Root(), path);
   _active = buildIndex;
   Time::_levelLoadTime = Time::_time;
   for (SceneObject* r : roots) Scene::AddToScene(r, nullptr, false);
@@ -73,6 +73,9 @@ void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
   for (SceneObject* r : roots) Scene::Activate(r);
   Scene::RunStartSteps();
   _times.StartMs = since(t);
+  // Levels are played in build order: the next one is read while this one plays.
+  if (buildIndex >= 0 && buildIndex + 1 < SceneCount())
+    SceneDocuments::ReadAhead(_build[static_cast<std::size_t>(buildIndex + 1)]);
 }
 
 void SceneManager::RunPendingLoad() {

@@ -11,6 +11,7 @@
 #include "platform/core/Gizmos.hpp"
 #include "platform/core/HostileDisk.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/PageBlock.hpp"
 
 namespace qr::test {
 namespace {
@@ -130,6 +131,40 @@ TEST_F(Files, FolderWithoutRoomForANewFileIsWrittenInPlace) {
     return !FileSystem::WriteTextAtomic(other, "x", &error) && error.find(std::strerror(EACCES)) != std::string::npos;
   }));
   EXPECT_FALSE(FileSystem::Exists(other));
+}
+
+// Read into pages of their own: the same bytes as the text, whatever the size.
+TEST_F(Files, PagesHoldTheSameBytesAsTheText) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{5}, PageBlock::MappedFrom - 1, PageBlock::MappedFrom,
+                           3 * PageBlock::MappedFrom + 7}) {
+    std::string text(size, 'x');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i * 7 % 26);
+    const std::string path = (dir / "f.json").string();
+    ASSERT_TRUE(FileSystem::WriteTextAtomic(path, text));
+    std::optional<PageBlock> read = FileSystem::ReadPages(path);
+    ASSERT_TRUE(read.has_value()) << size;
+    EXPECT_EQ(std::string_view(static_cast<const char*>(read->Data()), read->Size()), text) << size;
+  }
+  EXPECT_FALSE(FileSystem::ReadPages((dir / "missing").string()).has_value());
+}
+
+// Growing and shrinking across the size where blocks become mapped pages keeps what they hold.
+TEST(PageBlocks, KeepTheirBytesAcrossEveryResize) {
+  const std::size_t m = PageBlock::MappedFrom;
+  PageBlock block;
+  std::size_t filled = 0;
+  for (std::size_t size : {std::size_t{100}, m + 1, 4 * m, 2 * m, m - 1, std::size_t{50}, std::size_t{0}, 3 * m}) {
+    block.Resize(size);
+    ASSERT_EQ(block.Size(), size);
+    auto* bytes = static_cast<unsigned char*>(block.Data());
+    const std::size_t kept = std::min(filled, size);
+    for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(bytes[i], static_cast<unsigned char>(i * 31)) << size << " at " << i;
+    for (std::size_t i = kept; i < size; ++i) bytes[i] = static_cast<unsigned char>(i * 31);
+    filled = size;
+  }
+  PageBlock moved = std::move(block);
+  EXPECT_EQ(block.Size(), 0u);
+  EXPECT_EQ(static_cast<unsigned char*>(moved.Data())[m], static_cast<unsigned char>(m * 31));
 }
 
 TEST_F(Files, UnreadableAndUnwritablePathsReportFailure) {

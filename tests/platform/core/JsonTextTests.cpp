@@ -36,12 +36,16 @@ TEST(JsonText, BrokenTextsNameTheFileThePlaceAndWhatIsWrong) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text.substr(0, 40));
-    try {
-      JsonText::Parse(c.Text, "f.json");
-      ADD_FAILURE() << "parsed";
-    } catch (const FileError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.Says));
-      EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("json.exception")));
+    // The compact form of a scene says the same.
+    for (bool compact : {false, true}) {
+      try {
+        if (compact) JsonText::ParseCompact(c.Text, "f.json");
+        else JsonText::Parse(c.Text, "f.json");
+        ADD_FAILURE() << "parsed";
+      } catch (const FileError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(c.Says));
+        EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("json.exception")));
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/SceneDocuments.hpp"
+#include "platform/core/SceneFile.hpp"
 #include "platform/core/SceneManager.hpp"
 
 namespace qr::test {
@@ -109,7 +110,7 @@ TEST_F(SceneLoads, FileBrokenWhileBuildingLeavesAnEmptyScene) {
 TEST_F(SceneLoads, SameFileLoadedAgainReusesItsParseUntilItsTextChanges) {
   const std::string path = File("level.json", R"({"objects":[{"id":1,"name":"first"}]})");
   SceneManager::LoadSceneFileNow(path, 1);
-  std::shared_ptr<const nlohmann::json> parsed = SceneDocuments::Get(path);
+  std::shared_ptr<const CompactJson> parsed = SceneDocuments::Get(path);
   SceneManager::LoadSceneFileNow(path, 1);
   EXPECT_EQ(SceneDocuments::Get(path), parsed);
   EXPECT_NE(Scene::Find("first"), nullptr);
@@ -128,7 +129,7 @@ TEST_F(SceneLoads, SameFileLoadedAgainReusesItsParseUntilItsTextChanges) {
 // Only the last file loaded is kept: a level file takes megabytes once parsed.
 TEST_F(SceneLoads, OnlyTheLastFileLoadedKeepsItsParse) {
   std::vector<std::string> paths;
-  std::vector<std::shared_ptr<const nlohmann::json>> parsed;
+  std::vector<std::shared_ptr<const CompactJson>> parsed;
   for (int i = 0; i < 4; ++i) {
     paths.push_back(File("level" + std::to_string(i) + ".json", R"({"objects":[{"id":1}]})"));
     SceneManager::LoadSceneFileNow(paths.back(), i + 1);
@@ -138,6 +139,78 @@ TEST_F(SceneLoads, OnlyTheLastFileLoadedKeepsItsParse) {
   EXPECT_EQ(SceneDocuments::Get(paths[3]), parsed[3]);
   EXPECT_NE(SceneDocuments::Get(paths[2]), parsed[2]) << "the one before was let go";
   EXPECT_EQ(SceneDocuments::Count(), 1u);
+}
+
+// A level with what ids and order show: children, components, references both ways.
+constexpr const char* RichLevel = R"({"objects":[
+  {"id":1,"name":"a","components":[{"id":2,"type":"Recorder","fields":{"Label":"ra","Friend":5,"Target":4}}],
+   "children":[{"id":3,"name":"a1"},{"id":4,"name":"a2"}]},
+  {"id":6,"name":"b","components":[{"id":5,"type":"Recorder","fields":{"Label":"rb","Friend":2,"Others":[2,5]}},
+                                   {"id":7,"type":"Idle","fields":{"Value":3,"Offset":[1,2,3]}}]}]})";
+
+// Each scene's objects as a file would hold them: names, order, ids and references.
+std::string Written() { return SceneFile::ToJson(Scene::Roots()).dump(); }
+
+TEST_F(SceneLoads, TheNextLevelIsReadAheadAndBuildsAsIfReadAtItsLoad) {
+  const std::string first = File("first.json", R"({"objects":[{"id":1,"name":"first"}]})");
+  const std::string next = File("next.json", RichLevel);
+  SceneManager::SetBuildList({first, first, next});
+  SceneManager::LoadSceneFileNow(next, -1);
+  const std::string direct = Written();
+  SceneDocuments::Clear();
+
+  SceneManager::LoadSceneNow(1);
+  EXPECT_EQ(SceneDocuments::ReadingAhead(), next);
+  SceneManager::LoadSceneNow(1);  // played again: the next level stays read ahead
+  EXPECT_EQ(SceneDocuments::ReadingAhead(), next);
+  SceneManager::LoadSceneNow(2);
+  EXPECT_EQ(SceneDocuments::ReadingAhead(), "") << "the last level has none after it";
+  EXPECT_EQ(Written(), direct);
+  EXPECT_EQ(SceneManager::ActiveSceneIndex(), 2);
+}
+
+// A read ahead counts only for the text its load finds, and its errors are the load's.
+TEST_F(SceneLoads, WhatAFileReadAheadTurnsOutToBeIsDecidedAtItsLoad) {
+  struct Case {
+    const char* what;
+    const char* ahead;  // text when read ahead
+    const char* atLoad;   // text when loaded (nullptr: the same)
+    const char* message;  // nullptr: loads, named "new"
+  };
+  const Case cases[] = {
+      {"unchanged", R"({"objects":[{"id":1,"name":"new"}]})", nullptr, nullptr},
+      {"changed since", R"({"objects":[{"id":1,"name":"stale"}]})", R"({"objects":[{"id":1,"name":"new"}]})", nullptr},
+      {"broken when read ahead, mended since", "{", R"({"objects":[{"id":1,"name":"new"}]})", nullptr},
+      {"broken", R"({"objects":[{"id":1,)", nullptr, "not valid JSON"},
+      {"broken since", R"({"objects":[{"id":1,"name":"new"}]})", "{", "not valid JSON"},
+      {"unknown class", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Nope"}]}]})", nullptr,
+       "/objects/0/components/0/type: unknown component class \"Nope\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadOldScene();
+    const std::string path = File("new.json", c.ahead);
+    SceneDocuments::ReadAhead(path);
+    SceneDocuments::FinishReadAhead();
+    if (c.atLoad) File("new.json", c.atLoad);
+    if (c.message) {
+      try {
+        SceneManager::LoadSceneFileNow(path, 2);
+        ADD_FAILURE() << "no error";
+      } catch (const FileError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(path));
+        EXPECT_THAT(e.what(), HasSubstr(c.message));
+      }
+      EXPECT_NE(Scene::Find("old"), nullptr);
+      EXPECT_EQ(SceneManager::ActiveSceneIndex(), 1);
+    } else {
+      SceneManager::LoadSceneFileNow(path, 2);
+      EXPECT_NE(Scene::Find("new"), nullptr);
+      EXPECT_EQ(Scene::ObjectCount(), 1u);
+    }
+    Engine::Shutdown();
+    SceneDocuments::Clear();
+  }
 }
 
 }  // namespace

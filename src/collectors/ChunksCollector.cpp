@@ -9,6 +9,7 @@
 #include "platform/core/Time.hpp"
 #include "platform/render/ClipPlayer.hpp"
 #include "platform/render/ParticleEffect.hpp"
+#include "platform/render/RenderSystem.hpp"
 #include "platform/render/Sprite.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Text.hpp"
@@ -103,7 +104,8 @@ void ChunksCollector::Start() {
 void ChunksCollector::Update() {
   _savedChunksCount =
       MathUtil::Lerp(_savedChunksCount, static_cast<float>(ChunksRemained()), CounterEasing * Time::DeltaTime());
-  ShowStones(MathUtil::RoundToEven(_savedChunksCount));
+  // The eased counter is only read off the screen.
+  if (!RenderSystem::Unseen()) ShowStones(MathUtil::RoundToEven(_savedChunksCount));
 }
 
 glm::vec3 ChunksCollector::DropPos() const {

@@ -72,7 +72,9 @@ void Chunk::Destr() {
 }
 
 void Chunk::Show() {
-  GetNode().SetPosition(_startPos);
+  // Most chunks are shown where they stood since the load; placing them there again would
+  // only make the physics look at each of them once more.
+  GetNode().SetPositionUnlessSame(_startPos);
   if (Renderer* r = GetRenderer()) r->SetEnabled(true);
   if (Collider* c = GetCollider()) c->SetEnabled(true);
 }

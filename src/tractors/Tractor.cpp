@@ -11,6 +11,7 @@
 #include "platform/physics/RigidBody.hpp"
 #include "platform/render/Animator.hpp"
 #include "platform/render/ParticleEffect.hpp"
+#include "platform/render/RenderSystem.hpp"
 #include "platform/ui/Text.hpp"
 #include "progression/LevelMaster.hpp"
 #include "progression/Pifagor.hpp"
@@ -99,7 +100,7 @@ void Tractor::Update() {
 }
 
 void Tractor::RefreshStoneCountText() {
-  if (_collectedChunksText)
+  if (_collectedChunksText && !RenderSystem::Unseen())
     _collectedChunksText->SetText(std::to_string(Pifagor::GetVisualStoneCount(_collectedChunks)));
 }
 

@@ -11,8 +11,10 @@
 #include "platform/core/Random.hpp"
 #include "platform/core/Time.hpp"
 #include "platform/input/Joystick.hpp"
+#include "platform/physics/Collider.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/render/Animator.hpp"
+#include "platform/render/RenderSystem.hpp"
 #include "progression/Pifagor.hpp"
 #include "stone/Chunk.hpp"
 #include "stone/StoneGenerator.hpp"
@@ -37,6 +39,8 @@ void TractorMover::SetAnimation(Node* rotator, Animator* animator, std::string s
 }
 
 void TractorMover::Init(int type) {
+  // A drum with a collider below it would steer play; only a bare one is left alone unseen.
+  _rotatorIsLook = _rotator && !_rotator->Object()->GetComponentInChildren<Collider>(true);
   _rb = GetComponent<RigidBody>();
   _tractor = GetComponent<Tractor>();
   _type = type;
@@ -50,18 +54,25 @@ void TractorMover::Init(int type) {
 
 void TractorMover::Move() {
   if (!_inited) return;
-  const float yawBefore = GetNode().LocalEulerAngles().y;
+  // The lean into turns is a look only: a run that draws nothing skips it (the shaking
+  // slows the tractor and is kept).
+  const bool looks = !RenderSystem::Unseen();
+  const float yawBefore = looks ? GetNode().LocalEulerAngles().y : 0.0f;
   if (_type == 0)
     MovePlayer();
   else
     MoveEnemy();
-  SetStrafing(MathUtil::DeltaAngle(GetNode().LocalEulerAngles().y, yawBefore));
+  if (looks) SetStrafing(MathUtil::DeltaAngle(GetNode().LocalEulerAngles().y, yawBefore));
   SetShaking(0.0f);
+}
+
+void TractorMover::TurnRotator(float dt) {
+  if (_rotator && !(_rotatorIsLook && RenderSystem::Unseen())) _rotator->Rotate({RotatorSpeed * dt, 0.0f, 0.0f});
 }
 
 void TractorMover::SetShaking(float value) {
   _shakingValue = MathUtil::Clamp(MathUtil::Lerp(_shakingValue, value, ShakingEasing * Time::DeltaTime()), 0.0f, 1.0f);
-  if (_animator) _animator->SetFloat(_shakingAnimParamName, _shakingValue);
+  if (_animator && !RenderSystem::Unseen()) _animator->SetFloat(_shakingAnimParamName, _shakingValue);
 }
 
 void TractorMover::SetStrafing(float value) {
@@ -79,7 +90,7 @@ void TractorMover::MovePlayer() {
   }
   const float dt = Time::DeltaTime();
   Node& node = GetNode();
-  if (_rotator) _rotator->Rotate({RotatorSpeed * dt, 0.0f, 0.0f});
+  TurnRotator(dt);
 
   const glm::vec3 euler = node.LocalEulerAngles();
   const float yaw = MathUtil::LerpAngle(euler.y, 90.0f - _joystick->Angle(), dt * Pifagor::PlayerTractorRotationSpeed);
@@ -243,7 +254,7 @@ void TractorMover::StartDetour(const glm::vec3& target) {
 void TractorMover::MoveEnemyTo(const glm::vec3& target) {
   const float dt = Time::DeltaTime();
   Node& node = GetNode();
-  if (_rotator) _rotator->Rotate({RotatorSpeed * dt, 0.0f, 0.0f});
+  TurnRotator(dt);
   // Paused by contact, the tractor coasts off the player's and drives back into it: the time
   // held up adds up over those touches until it has driven free for as long.
   if (_tractorCollision) {

@@ -129,12 +129,15 @@ class TractorMover : public Behaviour, public PlatformRider {
   // True once the target chunk has not been come closer to for StallTime seconds.
   bool TargetChunkStalled();
   void InitEnemy();
+  // Turns the drum; a bare drum stays still in a run that draws nothing.
+  void TurnRotator(float dt);
   // Aims beside the player's tractor, on the side of `target`.
   void StartDetour(const glm::vec3& target);
 
   Joystick* _joystick = nullptr;
   Node* _rotator = nullptr;
   Animator* _animator = nullptr;
+  bool _rotatorIsLook = false;  // no collider below the drum
   std::string _shakingAnimParamName;
   std::string _strafingAnimParamName;
   glm::quat _startRot{1.0f, 0.0f, 0.0f, 0.0f};

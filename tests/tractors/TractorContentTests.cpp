@@ -136,6 +136,11 @@ TEST_F(BaseLevelTractors, EveryTractorCarriesItsSensorsCargoAndLooks) {
     for (const AnimatorBinding& b : animator->Bindings()) parameters.push_back(b.Parameter);
     for (const char* wanted : {"win", "Respawn", "shaking", "strafing"})
       EXPECT_NE(std::find(parameters.begin(), parameters.end(), wanted), parameters.end()) << wanted;
+    // The poses it moves are looks (a run that draws nothing skips them): no collider rides on them.
+    for (const AnimatorBinding& b : animator->Bindings()) {
+      const SceneObject* moved = b.Target ? b.Target->Object() : animator->Object();
+      EXPECT_EQ(moved->GetComponentInChildren<Collider>(true), nullptr) << b.Parameter;
+    }
     EXPECT_EQ(root->GetComponentInChildren<TractorTrigger>()->FarmingPSs().size(), 4u);
   }
 }

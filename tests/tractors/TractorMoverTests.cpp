@@ -9,6 +9,7 @@
 #include "platform/input/Input.hpp"
 #include "platform/input/InputComponents.hpp"
 #include "platform/input/Joystick.hpp"
+#include "platform/render/RenderSystem.hpp"
 #include "platform/render/Screen.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Image.hpp"
@@ -170,6 +171,26 @@ TEST_F(TractorMoverTest, TurningRightStrafesNegativeSaturatesAndSettlesOnceTheTu
   EXPECT_NEAR(P.Anim->GetFloat("strafing"), P.Mover->Strafing(), 1e-6f);
   RunSeconds(4.0f);
   EXPECT_GT(P.Mover->Strafing(), -0.1f);
+}
+
+// A run that draws nothing leaves the looks alone (the drum, the lean into turns, the
+// animator's values) and drives exactly as before: the shaking still slows the tractor.
+TEST_F(TractorMoverTest, ARunThatDrawsNothingSkipsTheLooksOnly) {
+  RenderSystem::SetUnseen(true);
+  const glm::quat drum = Rotator->GetNode().LocalRotation();
+  for (int i = 0; i < 200; ++i) P.Mover->SetShaking(1.0f);
+  P.Root->GetNode().SetLocalEulerAngles({0.0f, 0.0f, 0.0f});
+  Push(1.0f, -90.0f);
+  Frame();
+  EXPECT_NEAR(glm::length(Velocity()), Pifagor::PlayerTractorSpeed * Pifagor::TractorSlowdownLimit, 0.02f);
+  RunSeconds(1.0f);
+  RenderSystem::SetUnseen(false);
+  EXPECT_GT(std::abs(P.Root->GetNode().LocalEulerAngles().y), 10.0f) << "the tractor still turns";
+  EXPECT_LT(P.Mover->Shaking(), 0.5f);
+  EXPECT_EQ(P.Mover->Strafing(), 0.0f);
+  EXPECT_EQ(P.Anim->GetFloat("strafing"), 0.0f);
+  EXPECT_EQ(P.Anim->GetFloat("shaking"), 0.0f);
+  EXPECT_EQ(Rotator->GetNode().LocalRotation(), drum);
 }
 
 TEST_F(TractorMoverTest, ARespawnPutsTheTractorOneUnitIntoItsPlatformFacingItsStartDirection) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -146,6 +147,11 @@ glm::vec3 Node::EulerAngles() const { return MathUtil::QuatToEuler(Rotation()); 
 void Node::SetPosition(const glm::vec3& p) {
   if (_parent) SetLocalPosition(glm::vec3(_parent->WorldToLocal() * glm::vec4(p, 1.0f)));
   else SetLocalPosition(p);
+}
+void Node::SetPositionUnlessSame(const glm::vec3& p) {
+  const glm::vec3 local = _parent ? glm::vec3(_parent->WorldToLocal() * glm::vec4(p, 1.0f)) : p;
+  if (std::memcmp(&local, &_localPosition, sizeof local) == 0) return;
+  SetLocalPosition(local);
 }
 void Node::SetRotation(const glm::quat& q) {
   if (_parent) SetLocalRotation(glm::inverse(_parent->Rotation()) * q);

@@ -40,6 +40,9 @@ class Node {
   glm::vec3 LossyScale() const;
   glm::vec3 EulerAngles() const;
   void SetPosition(const glm::vec3& p);
+  // SetPosition, except that a placement leaving the local position bit for bit as it is
+  // gives no change notice: for nodes that carry no body (a body would not be moved to it).
+  void SetPositionUnlessSame(const glm::vec3& p);
   void SetRotation(const glm::quat& q);
   void SetEulerAngles(const glm::vec3& degrees);
   void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);

@@ -7,6 +7,7 @@
 #include "platform/core/SceneObject.hpp"
 #include "platform/core/Time.hpp"
 #include "platform/render/ClipPlayer.hpp"
+#include "platform/render/RenderSystem.hpp"
 
 namespace qr {
 
@@ -88,7 +89,9 @@ void Animator::Start() {
 }
 
 void Animator::Update() {
-  if (!_restTaken) return;
+  // The float effects are looks, so a run that draws nothing writes none of them (the
+  // nodes an animator moves must carry no collider).
+  if (!_restTaken || RenderSystem::Unseen()) return;
   _time += Time::DeltaTime();
   for (const Rest& r : _rest) {
     glm::vec3 offset(0.0f), euler(0.0f), scale(0.0f);

@@ -32,7 +32,7 @@ struct AnimatorBinding {
 };
 
 // Named bool and float parameters whose effects on the object's pose and clips the content
-// defines through bindings.
+// defines through bindings. The float effects are looks: a run that draws nothing skips them.
 class Animator : public Component {
   QR_COMPONENT(Animator)
  public:

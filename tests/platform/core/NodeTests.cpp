@@ -197,6 +197,42 @@ TEST_F(Nodes, MovingAmongOtherChangesGivesTheFullProductsBits) {
   }
 }
 
+// Placing a node where it stands gives no change notice; any other place, however near, does.
+TEST_F(Nodes, PlacingWhereItStandsGivesNoNotice) {
+  SceneObject* p = Scene::CreateObject("p");
+  p->GetNode().SetLocal({1, 2, 3}, glm::quat(glm::vec3(0.2f, 0.9f, 0.0f)), {100, 100, 100});
+  SceneObject* c = Scene::CreateObject("c", &p->GetNode());
+  c->GetNode().SetPosition({4, -1, 2});
+  c->GetNode().SetWatched(true);
+  const glm::vec3 here = c->GetNode().Position();
+  struct Case {
+    const char* Name;
+    glm::vec3 To;
+    bool Notice;
+  };
+  const Case cases[] = {
+      {"where it stands", here, false},
+      {"a hair away", {std::nextafter(here.x, 10.0f), here.y, here.z}, true},
+      {"elsewhere", here + glm::vec3(0, 1, 0), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    c->GetNode().SetPosition(here);
+    Node::TakeMovedQueue();
+    const glm::vec3 local = c->GetNode().LocalPosition();
+    c->GetNode().SetPositionUnlessSame(k.To);
+    EXPECT_EQ(Node::TakeMovedQueue().size(), k.Notice ? 1u : 0u);
+    if (!k.Notice) {
+      EXPECT_EQ(std::memcmp(&local, &c->GetNode().LocalPosition(), sizeof local), 0);
+    }
+    // Otherwise exactly what SetPosition makes of it.
+    SceneObject* twin = Scene::CreateObject("twin", &p->GetNode());
+    twin->GetNode().SetPosition(k.To);
+    EXPECT_TRUE(SameBits(twin->GetNode().LocalToWorld(), c->GetNode().LocalToWorld()));
+    Scene::Destroy(twin);
+  }
+}
+
 TEST_F(Nodes, ClearTakesTheSceneOutOfTheMovedQueueAndKeepsTheRestInOrder) {
   SceneObject* kept = Scene::CreateObject("kept");
   SceneObject* keptChild = Scene::CreateObject("kept child", &kept->GetNode());

@@ -55,6 +55,10 @@ TEST(ObjectPool, EmptiedSlabsHandOutTheirBlocksInAddressOrderAgain) {
   constexpr std::size_t size = 336;
   std::vector<void*> made;
   for (int i = 0; i < 2000; ++i) made.push_back(ObjectPool::Allocate(size));
+  if (ObjectPool::SlabBytes() == 0) {
+    for (void* p : made) ObjectPool::Release(p, size);
+    GTEST_SKIP() << "blocks come from the general heap in this build (AddressSanitizer)";
+  }
   // Back in a scrambled order, one kept, as a scene with a persistent object would.
   std::vector<void*> kept;
   for (std::size_t step : {7u, 3u, 1u})

@@ -11,6 +11,7 @@
 #include "platform/core/FieldVisitor.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/SceneFile.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/Templates.hpp"
@@ -109,19 +110,19 @@ void BM_LoadScene40k(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene40k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The share of the load that is JSON parsing alone.
+// The share of the load that is JSON parsing alone (into the compact form scene loads use).
 void BM_ParseScene40kJson(benchmark::State& state) {
   std::string text = *FileSystem::ReadText(SceneFilePath());
-  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+  for (auto _ : state) benchmark::DoNotOptimize(JsonText::ParseCompact(text, "bench"));
 }
 BENCHMARK(BM_ParseScene40kJson)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Objects made from the parsed file, no lifecycle yet.
 void BM_ReadScene40k(benchmark::State& state) {
   std::string text = *FileSystem::ReadText(SceneFilePath());
-  nlohmann::json doc = nlohmann::json::parse(text);
+  const CompactJson doc = JsonText::ParseCompact(text, "bench");
   for (auto _ : state) {
-    auto roots = SceneFile::FromJson(doc, "bench");
+    auto roots = SceneFile::FromDoc(doc.Root(), "bench");
     state.PauseTiming();
     for (SceneObject* r : roots) Scene::DeleteDetached(r);
     state.ResumeTiming();

@@ -73,11 +73,12 @@ void BM_SixPlatformLevelRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SixPlatformLevelRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The JSON parse alone, the part of the read that does not depend on the object model.
+// The JSON parse alone (into the compact form scene loads use), the part of the read that does
+// not depend on the object model.
 void BM_SixPlatformLevelParse(benchmark::State& state) {
   const std::string& file = SixPlatformLevel();
   const std::string text = *FileSystem::ReadText(file);
-  for (auto _ : state) benchmark::DoNotOptimize(JsonText::Parse(text, file));
+  for (auto _ : state) benchmark::DoNotOptimize(JsonText::ParseCompact(text, file));
 }
 BENCHMARK(BM_SixPlatformLevelParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 

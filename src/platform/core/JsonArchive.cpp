@@ -149,32 +149,55 @@ std::string RefFixups::PlaceOf(const RefFixup& f) const {
 
 void JsonReader::Fail(const char* name, const std::string& what) const { throw FileError(_file, PlaceOf(name), what); }
 
+const JsonReader::Column& JsonReader::ColumnOf(const char* name) {
+  for (const Column& c : _columns)
+    if (c.Name == name) return c;
+  // A column: a value per copy, {"all": v} for one value shared by all, or
+  // {"values": [...], "index": [...]} for a few values shared out by number.
+  Column c{Column::Form::Missing, name, nullptr, nullptr};
+  const CompactJson::Value& top = *_stack.front().Json;
+  auto it = top.find(name);
+  if (it != top.end()) {
+    c.Shape = Column::Form::Broken;
+    if (it->is_array()) {
+      c = {Column::Form::List, name, &*it, nullptr};
+    } else if (it->is_object()) {
+      auto all = it->find("all");
+      auto values = it->find("values");
+      auto index = it->find("index");
+      if (all != it->end()) c = {Column::Form::All, name, &*all, nullptr};
+      else if (values != it->end() && index != it->end() && values->is_array() && index->is_array())
+        c = {Column::Form::Indexed, name, &*values, &*index};
+    }
+  }
+  _columns.push_back(c);
+  return _columns.back();
+}
+
 const CompactJson::Value* JsonReader::Get(const char* name) {
   Frame& top = _stack.back();
   if (name) {
     if (!top.Json->is_object()) return nullptr;
-    auto it = top.Json->find(name);
-    if (it == top.Json->end()) return nullptr;
     if (_row >= 0 && _stack.size() == 1) {
-      // A column: a value per copy, {"all": v} for one value shared by all, or
-      // {"values": [...], "index": [...]} for a few values shared out by number.
+      const Column& c = ColumnOf(name);
       const auto row = static_cast<std::size_t>(_row);
-      if (it->is_array()) {
-        if (it->size() <= row) Fail(name, "expected a column with a value for every copy");
-        return &(*it)[row];
-      }
-      if (it->is_object()) {
-        auto all = it->find("all");
-        if (all != it->end()) return &*all;
-        auto values = it->find("values");
-        auto index = it->find("index");
-        if (values != it->end() && index != it->end() && values->is_array() && index->is_array() &&
-            index->size() > row && (*index)[row].is_number_unsigned() &&
-            (*index)[row].get<std::size_t>() < values->size())
-          return &(*values)[(*index)[row].get<std::size_t>()];
+      switch (c.Shape) {
+        case Column::Form::Missing: return nullptr;
+        case Column::Form::List:
+          if (c.Values->size() <= row) Fail(name, "expected a column with a value for every copy");
+          return &(*c.Values)[row];
+        case Column::Form::All: return c.Values;
+        case Column::Form::Indexed:
+          if (c.Index->size() > row && (*c.Index)[row].is_number_unsigned() &&
+              (*c.Index)[row].get<std::size_t>() < c.Values->size())
+            return &(*c.Values)[(*c.Index)[row].get<std::size_t>()];
+          break;
+        case Column::Form::Broken: break;
       }
       Fail(name, "expected a column with a value for every copy");
     }
+    auto it = top.Json->find(name);
+    if (it == top.Json->end()) return nullptr;
     return &*it;
   }
   if (!top.Json->is_array() || top.Index >= top.Json->size()) return nullptr;
@@ -244,7 +267,7 @@ void JsonReader::Value(const char* name, double& v) {
 void JsonReader::Value(const char* name, std::string& v) {
   if (const CompactJson::Value* j = Get(name)) {
     if (!j->is_string()) Fail(name, "expected a text");
-    v = j->get<std::string>();
+    v.assign(j->str());
   }
 }
 

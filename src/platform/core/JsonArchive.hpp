@@ -128,7 +128,16 @@ class JsonReader final : public FieldVisitor {
   const CompactJson::Value* Get(const char* name);
   template <std::size_t N> void Floats(const char* name, float* out);
   void Ref(const char* name, RefFixup::Kind kind, void* field, ComponentRefSetter set);
+  // A column of a batch, found once: every copy reads the same fields.
+  struct Column {
+    enum class Form : unsigned char { Missing, List, All, Indexed, Broken } Shape;
+    const char* Name;  // the field's name as the component passes it
+    const CompactJson::Value* Values;
+    const CompactJson::Value* Index;
+  };
+  const Column& ColumnOf(const char* name);
   std::vector<Frame> _stack;
+  std::vector<Column> _columns;
   RefFixups* _fixups;
   std::string _file;
   long _row = -1;

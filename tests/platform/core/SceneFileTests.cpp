@@ -178,6 +178,46 @@ struct BrokenCase {
 
 class BrokenFiles : public SceneFiles, public ::testing::WithParamInterface<BrokenCase> {};
 
+// A batch's field columns in each form the writer uses, and the forms that are not columns.
+TEST_F(SceneFiles, BatchColumnsGiveEachCopyItsValue) {
+  struct Case {
+    const char* label;   // the column of the root's Recorder's Label, three copies
+    const char* expect;  // the labels read, or the message
+  };
+  const Case cases[] = {
+      {R"(["a","b","c"])", "a b c"},
+      {R"({"all":"x"})", "x x x"},
+      {R"({"values":["p","q"],"index":[1,0,1]})", "q p q"},
+      {R"(["a","b"])", "/objects/0/set/1/Label: expected a column with a value for every copy"},
+      {R"({"values":["p"],"index":[0,1,0]})", "/objects/0/set/1/Label: expected a column with a value for every copy"},
+      {R"({"values":["p"],"index":[0,-1,0]})", "/objects/0/set/1/Label: expected a column with a value for every copy"},
+      {R"({"values":["p"]})", "/objects/0/set/1/Label: expected a column with a value for every copy"},
+      {R"("x")", "/objects/0/set/1/Label: expected a column with a value for every copy"},
+      {R"([1,2,3])", "/objects/0/set/1/Label: expected a text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Templates::Clear();
+    MakePairTemplate();
+    const std::string text = std::string(R"({"objects":[{"id":1,"batch":"Pair","count":3,"set":{"1":{"Number":[7,8,9],"Label":)") +
+                             c.label + "}}}]}";
+    try {
+      std::vector<SceneObject*> roots = SceneFile::FromJson(json::parse(text), "batch.json");
+      std::string labels;
+      for (std::size_t i = 0; i < roots.size(); ++i) {
+        auto* r = roots[i]->GetComponent<Recorder>();
+        labels += (i ? " " : "") + r->Label;
+        EXPECT_EQ(r->Number, 7 + static_cast<int>(i));
+        EXPECT_EQ(r->Friend, roots[i]->GetNode().Child(0)->Object()->GetComponent<Recorder>());
+      }
+      for (SceneObject* r : roots) Scene::DeleteDetached(r);
+      EXPECT_EQ(labels, c.expect);
+    } catch (const FileError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.expect));
+    }
+  }
+}
+
 TEST_P(BrokenFiles, NameTheFileAndThePlace) {
   MakePairTemplate();
   std::string path = TempPath("broken.json");

@@ -178,6 +178,21 @@ void FeedbackListener::Update() {
     _wasDead = dead;
     Observe(_player->CollectedChunks(), dead);
   }
+  // Nothing to count again while no object was switched and the statue's pieces are the same.
+  const StatueModel* watchedModel = _statue && Alive(_statueToken) ? _statue->Model() : nullptr;
+  const std::size_t watchedPieces = watchedModel ? watchedModel->Chunks().size() : 0;
+  if (!_counted || _countedAt != SceneObject::ActiveClock() || _countedModel != watchedModel ||
+      _countedPieces != watchedPieces) {
+    _counted = true;
+    _countedAt = SceneObject::ActiveClock();
+    _countedModel = watchedModel;
+    _countedPieces = watchedPieces;
+    CountShown();
+  }
+  PlayQueuedKnocks();
+}
+
+void FeedbackListener::CountShown() {
   for (Watched& w : _bridges) {
     if (!Alive(w.Token)) continue;
     const int shown = w.Target->BlocksShown();
@@ -196,7 +211,6 @@ void FeedbackListener::Update() {
     _pieceFill = total > 0 ? static_cast<float>(pieces) / static_cast<float>(total) : 1.0f;
   }
   _pieces = pieces;
-  PlayQueuedKnocks();
 }
 
 void FeedbackListener::PlayQueuedKnocks() {

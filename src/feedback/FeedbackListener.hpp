@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <array>
 #include <memory>
 #include <vector>
@@ -67,6 +68,8 @@ class FeedbackListener : public Behaviour {
   void WatchStatue();
   void PlayQueuedKnocks();
   int StatuePiecesShown() const;
+  // Knocks for the bridge blocks and statue pieces shown since the last count.
+  void CountShown();
   float CargoFill() const;
 
   static inline FeedbackListener* _instance = nullptr;
@@ -81,6 +84,11 @@ class FeedbackListener : public Behaviour {
   Statue* _statue = nullptr;
   std::weak_ptr<LifeToken> _statueToken;
   int _pieces = 0;
+  // What the blocks and pieces were last counted at: they show only by being switched on.
+  std::uint64_t _countedAt = 0;
+  const void* _countedModel = nullptr;
+  std::size_t _countedPieces = 0;
+  bool _counted = false;
   // Knocks waiting their turn, and the fill they sound at.
   int _blockKnocks = 0;
   int _pieceKnocks = 0;

@@ -49,6 +49,7 @@ void SceneObject::RemoveComponent(Component* c) {
 void SceneObject::SetActive(bool active) {
   if (_activeSelf == active) return;
   _activeSelf = active;
+  ++_activeClock;
   SceneObject* p = Parent();
   RefreshActive(p ? p->_activeInHierarchy : true);
 }

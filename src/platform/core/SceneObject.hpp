@@ -36,6 +36,9 @@ class SceneObject {
   bool ActiveInHierarchy() const { return _activeInHierarchy; }
   // Switches the object; children follow. Switching off stops its components' timed work.
   void SetActive(bool active);
+  // Changes whenever any object's own flag changes, so that a count of shown objects can be
+  // kept until then.
+  static std::uint64_t ActiveClock() { return _activeClock; }
 
   Node& GetNode() { return _node; }
   const Node& GetNode() const { return _node; }
@@ -169,6 +172,7 @@ class SceneObject {
   std::int16_t _classOf[KnownClasses] = {-1, -1, -1, -1};
 
   static inline std::uint64_t _treeClock = 0;
+  static inline std::uint64_t _activeClock = 0;
 };
 
 template <class T> T* Component::GetComponent() const { return _object->GetComponent<T>(); }

@@ -41,6 +41,7 @@ void Cargo::Fields(FieldVisitor& v) {
 void Cargo::Init(Tractor* tractor) {
   _tractor = tractor;
   _cells.clear();
+  _filled = false;
   CollectActiveDescendants(GetNode(), _cells);
   ChunkMaster* master = ChunkMaster::Instance();
   SortCells(master ? master->GetCargoMaterial(_tractor->Type()) : nullptr);
@@ -59,6 +60,12 @@ void Cargo::SortCells(const Material* material) {
 
 void Cargo::VisualizeCollected(float part01) {
   const float shown = static_cast<float>(_cells.size()) * part01;
+  std::size_t count = 0;
+  while (count < _cells.size() && static_cast<float>(count) < shown) ++count;
+  // A pass that switched nothing leaves every cell as the fill says; it holds until some
+  // object is switched.
+  const std::uint64_t clock = SceneObject::ActiveClock();
+  if (_filled && count == _filledCells && _filledAt == clock) return;
   for (std::size_t i = 0; i < _cells.size(); ++i) {
     SceneObject* cell = _cells[i];
     const bool show = static_cast<float>(i) < shown;
@@ -66,6 +73,9 @@ void Cargo::VisualizeCollected(float part01) {
       if (ClipPlayer* clip = cell->GetComponent<ClipPlayer>()) clip->Play(CellSpawnClip);
     cell->SetActive(show);
   }
+  _filled = true;
+  _filledCells = count;
+  _filledAt = clock;
 }
 
 void Cargo::VisualizeGiven(ChunksCollector* collector, int chunksCount) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Behaviour.hpp"
@@ -66,6 +67,11 @@ class Cargo : public Behaviour {
   std::vector<int> _animatable;
   std::vector<SceneObject*> _cells;
   Tractor* _tractor = nullptr;
+  // The last fill's cell count and the switch clock before it: most chunks taken change no
+  // cell, and a second pass over the same fill is then left out.
+  std::size_t _filledCells = 0;
+  std::uint64_t _filledAt = 0;
+  bool _filled = false;
 };
 
 }  // namespace qr

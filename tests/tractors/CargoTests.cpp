@@ -68,6 +68,20 @@ TEST_F(CargoTest, FillShowsTheLowestCellsAndSpawnsOnlyThoseThatTurnOn) {
   }
 }
 
+// The same fill again after something else switched a cell shows it again and spawns it.
+TEST_F(CargoTest, TheSameFillAgainRestoresACellSwitchedElsewhere) {
+  Build(9);
+  T.Load->VisualizeCollected(0.5f);
+  T.Load->VisualizeCollected(0.5f);
+  SceneObject* cell = T.Load->Cells()[2];
+  cell->SetActive(false);
+  cell->GetComponent<ClipPlayer>()->Stop();
+  T.Load->VisualizeCollected(0.5f);
+  EXPECT_TRUE(cell->ActiveSelf());
+  EXPECT_TRUE(cell->GetComponent<ClipPlayer>()->IsPlaying(Cargo::CellSpawnClip));
+  EXPECT_EQ(Shown(), 5);
+}
+
 TEST_F(CargoTest, ADeliveryStartsTheCellsInBatchesAndCreditsTheWholeLoadBeforeTheyLand) {
   Build(25);
   T.Load->VisualizeCollected(1.0f);

@@ -27,8 +27,9 @@ class FieldGrid {
     ColliderState* State = nullptr;  // null while the slot is free
     btVector3 Lo, Hi;                // bounds, with Bullet's contact slack
     std::uint64_t Cell = 0;
-    std::uint32_t Place = 0;  // index in its cell's list
-    bool Hidden = false;      // out of its cell's list: queries pass it by
+    // Neighbours in its cell's list (None at either end): linking and unlinking allocate nothing.
+    std::uint32_t Prev = None, Next = None;
+    bool Hidden = false;  // out of its cell's list: queries pass it by
   };
 
   // Returns the entry's slot, stable until it is removed.
@@ -59,13 +60,13 @@ class FieldGrid {
     const long cz0 = std::max(z0, _z0), cz1 = std::min(z1, _z0 + _nz - 1);
     for (long x = cx0; x <= cx1; ++x)
       for (long z = cz0; z <= cz1; ++z) {
-        const std::uint32_t list = _cells[Index(x, z)];
-        if (list == 0) continue;
-        for (std::uint32_t slot : _lists[list - 1]) {
+        for (std::uint32_t slot = _cells[Index(x, z)]; slot != None;) {
           const Entry& e = Slot(slot);
+          const std::uint32_t next = e.Next;  // f may hide the entry
           if (e.Lo.x() <= hi.x() && e.Hi.x() >= lo.x() && e.Lo.y() <= hi.y() && e.Hi.y() >= lo.y() &&
               e.Lo.z() <= hi.z() && e.Hi.z() >= lo.z())
             f(slot, e);
+          slot = next;
         }
       }
   }
@@ -102,12 +103,11 @@ class FieldGrid {
   std::vector<std::unique_ptr<Entry[]>> _chunks;
   std::uint32_t _count = 0;  // slots handed out, free ones included
   std::vector<std::uint32_t> _free;
-  // Cells [_x0, _x0 + _nx) x [_z0, _z0 + _nz), x major, each the number of its list in _lists
-  // (0: none yet): growing the rectangle copies these numbers, not the lists.
+  // Cells [_x0, _x0 + _nx) x [_z0, _z0 + _nz), x major, each the first slot of its list (None:
+  // empty): growing the rectangle copies these, not the lists.
   long _x0 = 0, _z0 = 0, _nx = 0, _nz = 0;
   bool _relinking = false;
   std::vector<std::uint32_t> _cells;
-  std::vector<std::vector<std::uint32_t>> _lists;
 };
 
 }  // namespace qr

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <optional>
 #include <thread>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/ComponentRegistry.hpp"
@@ -106,7 +106,7 @@ class Checker {
 
   void Entries(const Doc& list, const std::string& place) {
     if (!list.is_array()) Fail(place, "expected a list");
-    for (std::size_t i = 0; i < list.size(); ++i) Entry(list[i], place + "/" + std::to_string(i));
+    for (std::size_t i = 0; i < list.size(); ++i) Entry(list[i], place, i);
   }
 
  private:
@@ -114,43 +114,46 @@ class Checker {
     throw FileError(_file, place, what);
   }
 
-  void Entry(const Doc& e, const std::string& place) {
-    if (!e.is_object()) Fail(place, "expected an object");
+  // Places are spelt out only for a message or a list of children: a level has thousands of
+  // entries.
+  void Entry(const Doc& e, const std::string& list, std::size_t i) {
+    auto place = [&] { return list + "/" + std::to_string(i); };
+    if (!e.is_object()) Fail(place(), "expected an object");
     if (auto b = e.find("batch"); b != e.end())
-      Template(*b, place + "/batch");
+      Template(*b, [&] { return place() + "/batch"; });
     else if (auto t = e.find("template"); t != e.end())
-      Template(*t, place + "/template");
+      Template(*t, [&] { return place() + "/template"; });
     if (auto comps = e.find("components"); comps != e.end()) {
-      if (!comps->is_array()) Fail(place + "/components", "expected a list");
-      for (std::size_t i = 0; i < comps->size(); ++i)
-        Component((*comps)[i], place + "/components/" + std::to_string(i));
+      if (!comps->is_array()) Fail(place() + "/components", "expected a list");
+      for (std::size_t c = 0; c < comps->size(); ++c)
+        Component((*comps)[c], [&] { return place() + "/components/" + std::to_string(c); });
     }
-    if (auto ch = e.find("children"); ch != e.end()) Entries(*ch, place + "/children");
+    if (auto ch = e.find("children"); ch != e.end()) Entries(*ch, place() + "/children");
   }
 
-  void Component(const Doc& c, const std::string& place) {
-    if (!c.is_object()) Fail(place, "expected an object");
+  template <class Place> void Component(const Doc& c, const Place& place) {
+    if (!c.is_object()) Fail(place(), "expected an object");
     auto type = c.find("type");
-    if (type == c.end() || !type->is_string()) Fail(place + "/type", "missing component class");
+    if (type == c.end() || !type->is_string()) Fail(place() + "/type", "missing component class");
     if (!ComponentRegistry::IsRegistered(type->get<std::string>()))
-      Fail(place + "/type", "unknown component class \"" + type->get<std::string>() + "\"");
+      Fail(place() + "/type", "unknown component class \"" + type->get<std::string>() + "\"");
   }
 
-  void Template(const Doc& name, const std::string& place) {
-    if (!name.is_string()) Fail(place, "expected a template name");
+  template <class Place> void Template(const Doc& name, const Place& place) {
+    if (!name.is_string()) Fail(place(), "expected a template name");
     // Names seen once need no second look: a field copies one template thousands of times.
-    if (!_known.emplace(name.get<std::string>(), true).second) return;
+    if (!_known.insert(name.str()).second) return;
     try {
       Templates::Get(name.get<std::string>());
     } catch (const TemplateCycle&) {
       throw;  // already names the templates and where the cycle closes
     } catch (const FileError& err) {
-      Fail(place, std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
+      Fail(place(), std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
     }
   }
 
   const std::string& _file;
-  std::unordered_map<std::string, bool> _known;
+  std::unordered_set<std::string_view> _known;  // names in the document being checked
 };
 
 }  // namespace

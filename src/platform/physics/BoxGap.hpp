@@ -17,10 +17,11 @@ inline bool BoxesClearlyApart(const btBoxShape& boxA, const btTransform& a, cons
   const btVector3 ua[3] = {a.getBasis().getColumn(0), a.getBasis().getColumn(1), a.getBasis().getColumn(2)};
   const btVector3 ub[3] = {b.getBasis().getColumn(0), b.getBasis().getColumn(1), b.getBasis().getColumn(2)};
   const btVector3 d = b.getOrigin() - a.getOrigin();
+  // A's axes first, each as soon as its row of |a_i . b_j| is known: a turned trigger and an
+  // upright block mostly part along the trigger's own axes.
   btScalar r[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[i][j] = btFabs(ua[i].dot(ub[j]));
   for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r[i][j] = btFabs(ua[i].dot(ub[j]));
     const btScalar reach = ha[i] + hb[0] * r[i][0] + hb[1] * r[i][1] + hb[2] * r[i][2];
     if (btFabs(ua[i].dot(d)) - reach > Gap) return true;
   }

@@ -44,12 +44,6 @@ std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btV
 
 void FieldGrid::Move(std::uint32_t slot, const btVector3& lo, const btVector3& hi) {
   Entry& e = Slot(slot);
-  if (e.Hidden) {
-    // Its cell is found when it is shown again.
-    e.Lo = lo;
-    e.Hi = hi;
-    return;
-  }
   const std::uint64_t cell = CellOf(lo, hi);
   if (cell == e.Cell) {
     e.Lo = lo;
@@ -64,24 +58,10 @@ void FieldGrid::Move(std::uint32_t slot, const btVector3& lo, const btVector3& h
 }
 
 void FieldGrid::Remove(std::uint32_t slot) {
-  if (!Slot(slot).Hidden) Unlink(slot);
+  Unlink(slot);
   Slot(slot) = Entry();
   _free.push_back(slot);
   if (Size() == 0) Clear();
-}
-
-void FieldGrid::Hide(std::uint32_t slot) {
-  Entry& e = Slot(slot);
-  if (e.Hidden) return;
-  Unlink(slot);
-  e.Hidden = true;
-}
-
-void FieldGrid::Show(std::uint32_t slot) {
-  Entry& e = Slot(slot);
-  if (!e.Hidden) return;
-  e.Hidden = false;
-  Link(slot);
 }
 
 void FieldGrid::Clear() {
@@ -89,7 +69,6 @@ void FieldGrid::Clear() {
   _count = 0;
   _free.clear();
   _cells.clear();
-  _lists.clear();
   _x0 = _z0 = _nx = _nz = 0;
   _reach = 0;
 }
@@ -99,7 +78,7 @@ void FieldGrid::Cover(long x, long z) {
     _x0 = x;
     _z0 = z;
     _nx = _nz = 1;
-    _cells.assign(1, 0);
+    _cells.assign(1, None);
     return;
   }
   if (x >= _x0 && x < _x0 + _nx && z >= _z0 && z < _z0 + _nz) return;
@@ -111,7 +90,7 @@ void FieldGrid::Cover(long x, long z) {
   if (z < z0) z0 = std::min(z, z0 - _nz);
   if (z >= z1) z1 = std::max(z + 1, z1 + _nz);
   const long nx = x1 - x0, nz = z1 - z0;
-  std::vector<std::uint32_t> cells(static_cast<std::size_t>(nx * nz), 0);
+  std::vector<std::uint32_t> cells(static_cast<std::size_t>(nx * nz), None);
   for (long i = 0; i < _nx; ++i)
     for (long k = 0; k < _nz; ++k)
       cells[static_cast<std::size_t>((_x0 + i - x0) * nz + (_z0 + k - z0))] = _cells[static_cast<std::size_t>(i * _nz + k)];
@@ -137,11 +116,10 @@ void FieldGrid::Coarsen(const btVector3& centre, long limit) {
   while ((std::floor((hi.x() - lo.x()) / _cell) + 2) * (std::floor((hi.z() - lo.z()) / _cell) + 2) >
          static_cast<double>(limit) / 4);
   _cells.clear();
-  _lists.clear();
   _x0 = _z0 = _nx = _nz = 0;
   _relinking = true;
   for (std::uint32_t slot = 0; slot < _count; ++slot)
-    if (Slot(slot).State && !Slot(slot).Hidden) Link(slot);
+    if (Slot(slot).State) Link(slot);
   _relinking = false;
 }
 
@@ -162,24 +140,20 @@ void FieldGrid::Link(std::uint32_t slot) {
     z = CellZ(e.Cell);
   }
   Cover(x, z);
-  std::uint32_t& list = _cells[Index(x, z)];
-  if (list == 0) {
-    _lists.emplace_back();
-    list = static_cast<std::uint32_t>(_lists.size());
-  }
-  std::vector<std::uint32_t>& slots = _lists[list - 1];
-  e.Place = static_cast<std::uint32_t>(slots.size());
-  slots.push_back(slot);
+  std::uint32_t& head = _cells[Index(x, z)];
+  e.Prev = None;
+  e.Next = head;
+  if (head != None) Slot(head).Prev = slot;
+  head = slot;
   _reach = std::max({_reach, 0.5f * (e.Hi.x() - e.Lo.x()), 0.5f * (e.Hi.z() - e.Lo.z())});
 }
 
 void FieldGrid::Unlink(std::uint32_t slot) {
   Entry& e = Slot(slot);
-  std::vector<std::uint32_t>& list = _lists[_cells[Index(CellX(e.Cell), CellZ(e.Cell))] - 1];
-  const std::uint32_t last = list.back();
-  list[e.Place] = last;
-  Slot(last).Place = e.Place;
-  list.pop_back();
+  if (e.Prev != None) Slot(e.Prev).Next = e.Next;
+  else _cells[Index(CellX(e.Cell), CellZ(e.Cell))] = e.Next;
+  if (e.Next != None) Slot(e.Next).Prev = e.Prev;
+  e.Prev = e.Next = None;
 }
 
 }  // namespace qr

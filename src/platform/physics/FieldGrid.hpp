@@ -27,18 +27,20 @@ class FieldGrid {
     ColliderState* State = nullptr;  // null while the slot is free
     btVector3 Lo, Hi;                // bounds, with Bullet's contact slack
     std::uint64_t Cell = 0;
-    std::uint32_t Place = 0;  // index in its cell's list
-    bool Hidden = false;      // out of its cell's list: queries pass it by
+    // Neighbours in its cell's list (None at either end): linking and unlinking allocate nothing.
+    std::uint32_t Prev = None, Next = None;
+    bool Hidden = false;  // queries pass it by without reading its collider
   };
 
   // Returns the entry's slot, stable until it is removed.
   std::uint32_t Insert(ColliderState* s, const btVector3& lo, const btVector3& hi);
   void Move(std::uint32_t slot, const btVector3& lo, const btVector3& hi);
   void Remove(std::uint32_t slot);
-  // A hidden entry keeps its slot and follows moves, but queries do not meet it (a block
-  // switched off: most blocks under a trigger are, once it has swept over them).
-  void Hide(std::uint32_t slot);
-  void Show(std::uint32_t slot);
+  // A hidden entry keeps its slot, cell and moves, but queries do not meet it (a block switched
+  // off: most blocks under a trigger are, once it has swept over them). Switching stays a flag:
+  // a field switches its blocks by the hundred each frame.
+  void Hide(std::uint32_t slot) { Slot(slot).Hidden = true; }
+  void Show(std::uint32_t slot) { Slot(slot).Hidden = false; }
   void Clear();
   std::size_t Size() const { return _count - _free.size(); }
   const Entry& At(std::uint32_t slot) const { return Slot(slot); }
@@ -59,13 +61,13 @@ class FieldGrid {
     const long cz0 = std::max(z0, _z0), cz1 = std::min(z1, _z0 + _nz - 1);
     for (long x = cx0; x <= cx1; ++x)
       for (long z = cz0; z <= cz1; ++z) {
-        const std::uint32_t list = _cells[Index(x, z)];
-        if (list == 0) continue;
-        for (std::uint32_t slot : _lists[list - 1]) {
+        for (std::uint32_t slot = _cells[Index(x, z)]; slot != None;) {
           const Entry& e = Slot(slot);
-          if (e.Lo.x() <= hi.x() && e.Hi.x() >= lo.x() && e.Lo.y() <= hi.y() && e.Hi.y() >= lo.y() &&
+          const std::uint32_t next = e.Next;
+          if (!e.Hidden && e.Lo.x() <= hi.x() && e.Hi.x() >= lo.x() && e.Lo.y() <= hi.y() && e.Hi.y() >= lo.y() &&
               e.Lo.z() <= hi.z() && e.Hi.z() >= lo.z())
             f(slot, e);
+          slot = next;
         }
       }
   }
@@ -102,12 +104,11 @@ class FieldGrid {
   std::vector<std::unique_ptr<Entry[]>> _chunks;
   std::uint32_t _count = 0;  // slots handed out, free ones included
   std::vector<std::uint32_t> _free;
-  // Cells [_x0, _x0 + _nx) x [_z0, _z0 + _nz), x major, each the number of its list in _lists
-  // (0: none yet): growing the rectangle copies these numbers, not the lists.
+  // Cells [_x0, _x0 + _nx) x [_z0, _z0 + _nz), x major, each the first slot of its list (None:
+  // empty): growing the rectangle copies these, not the lists.
   long _x0 = 0, _z0 = 0, _nx = 0, _nz = 0;
   bool _relinking = false;
   std::vector<std::uint32_t> _cells;
-  std::vector<std::vector<std::uint32_t>> _lists;
 };
 
 }  // namespace qr

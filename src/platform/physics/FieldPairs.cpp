@@ -10,6 +10,12 @@ namespace qr {
 
 namespace {
 std::uint32_t Bit(int layer) { return (layer >= 0 && layer < 32) ? (1u << layer) : 0u; }
+
+// Two boxes Bullet's box test would find no contact for.
+bool ClearlyApart(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
+  return a->getShapeType() == BOX_SHAPE_PROXYTYPE && b->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+         BoxesClearlyApart(*static_cast<const btBoxShape*>(a), ta, *static_cast<const btBoxShape*>(b), tb);
+}
 }  // namespace
 
 FieldPairs::FieldPairs(btCollisionConfiguration* config) : _dispatcher(config) {}
@@ -39,6 +45,8 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
         _pairs[it->second].Seen = true;
         return;
       }
+      // Until the boxes come near, a pair would only hold an empty manifold.
+      if (ClearlyApart(t->Object->getCollisionShape(), t->Object->getWorldTransform(), b->Shape, b->World)) return;
       Add(t, b, slot);
       _pairs.back().Seen = true;
     });
@@ -57,17 +65,16 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
     btCollisionObject* o1 = p.TriggerFirst ? block : p.Trigger->Object;
     btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
     btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
-    if (!p.Algorithm) p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
     // Bounds meet but the boxes do not, and nothing is left to refresh: the test would change
-    // nothing (most pairs, as a turned trigger's bounds reach well past its box).
-    if (p.Manifold && p.Manifold->getNumContacts() == 0 &&
-        o0->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
-        o1->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
-        BoxesClearlyApart(*static_cast<const btBoxShape*>(o0->getCollisionShape()), o0->getWorldTransform(),
-                          *static_cast<const btBoxShape*>(o1->getCollisionShape()), o1->getWorldTransform())) {
+    // nothing (most pairs, as a turned trigger's bounds reach well past its box). A pair's
+    // algorithm and its empty manifold are made only once the test has to run.
+    if ((p.Manifold ? p.Manifold->getNumContacts() == 0 : !p.Algorithm) &&
+        ClearlyApart(p.Trigger->Object->getCollisionShape(), p.Trigger->Object->getWorldTransform(),
+                     block->getCollisionShape(), block->getWorldTransform())) {
       ++i;
       continue;
     }
+    if (!p.Algorithm) p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
     if (p.Algorithm) {
       btManifoldResult result(&w0, &w1);
       p.Algorithm->processCollision(&w0, &w1, info, &result);

@@ -15,8 +15,9 @@ class FieldGrid;
 // The pairs of moving triggers with the blocks of a FieldGrid. Each pair runs Bullet's own
 // collision algorithm and persistent manifold on the same two objects in the same order as
 // Bullet's pair cache would (the proxy made first is body 0), so its contact points are the
-// ones Bullet's own pair would report. A pair lives while the two bounds meet; the manifolds
-// live on a dispatcher of their own.
+// ones Bullet's own pair would report. A pair is made once the two bounds meet and the boxes
+// are not clearly apart (before that its manifold could only be empty) and lives while the
+// bounds meet; the manifolds live on a dispatcher of their own.
 class FieldPairs {
  public:
   explicit FieldPairs(btCollisionConfiguration* config);

@@ -188,25 +188,16 @@ bool CompactJson::Builder::key(std::string& v) {
   return Text(v);
 }
 
-bool CompactJson::Builder::start_object(std::size_t) {
+bool CompactJson::Builder::Open(bool object) {
   if (_stop && _stop->load(std::memory_order_relaxed)) return false;
   if (++_depth == _frames.size()) _frames.emplace_back();
   Frame& f = _frames[_depth];
-  f.Object = true;
+  f.Object = object;
   f.Items.clear();
   f.Keys.clear();
   return true;
 }
 
-bool CompactJson::Builder::start_array(std::size_t) {
-  if (_stop && _stop->load(std::memory_order_relaxed)) return false;
-  if (++_depth == _frames.size()) _frames.emplace_back();
-  Frame& f = _frames[_depth];
-  f.Object = false;
-  f.Items.clear();
-  f.Keys.clear();
-  return true;
-}
 
 bool CompactJson::Builder::end_array() {
   Frame& f = _frames[_depth];

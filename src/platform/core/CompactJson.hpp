@@ -161,10 +161,10 @@ class CompactJson::Builder {
   bool number_float(double v, const std::string&);
   bool string(std::string& v) { return Text(v); }
   bool binary(nlohmann::json::binary_t&) { return false; }
-  bool start_object(std::size_t);
+  bool start_object(std::size_t) { return Open(true); }
   bool key(std::string& v);
   bool end_object();
-  bool start_array(std::size_t);
+  bool start_array(std::size_t) { return Open(false); }
   bool end_array();
   // The document made; the builder is empty afterwards.
   CompactJson Finish();
@@ -181,6 +181,7 @@ class CompactJson::Builder {
     std::vector<Raw> Items;
     std::vector<Raw> Keys;
   };
+  bool Open(bool object);
   bool Text(std::string_view v);
   bool Put(Raw r);
   std::size_t Reserve(std::size_t slots);

@@ -38,6 +38,16 @@ class SceneLoads : public CoreTest {
     SceneDocuments::Clear();
     std::filesystem::remove_all(_dir);
   }
+  // The load must fail with a message naming the file and the fault.
+  static void ExpectRefused(const std::string& path, const char* message) {
+    try {
+      SceneManager::LoadSceneFileNow(path, 2);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(path));
+      EXPECT_THAT(e.what(), HasSubstr(message));
+    }
+  }
   std::string File(const std::string& name, const std::string& text) {
     std::string path = (_dir / name).string();
     EXPECT_TRUE(FileSystem::WriteTextAtomic(path, text));
@@ -71,13 +81,7 @@ TEST_F(SceneLoads, FileBrokenBeforeAnythingIsMadeKeepsTheCurrentScene) {
     SCOPED_TRACE(c.what);
     LoadOldScene();
     const std::string path = File("new.json", c.text);
-    try {
-      SceneManager::LoadSceneFileNow(path, 2);
-      ADD_FAILURE() << "no error";
-    } catch (const FileError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(path));
-      EXPECT_THAT(e.what(), HasSubstr(c.message));
-    }
+    ExpectRefused(path, c.message);
     EXPECT_NE(Scene::Find("old"), nullptr);
     EXPECT_EQ(Scene::ObjectCount(), 3u);
     EXPECT_EQ(SceneManager::ActiveSceneIndex(), 1);
@@ -194,13 +198,7 @@ TEST_F(SceneLoads, WhatAFileReadAheadTurnsOutToBeIsDecidedAtItsLoad) {
     SceneDocuments::FinishReadAhead();
     if (c.atLoad) File("new.json", c.atLoad);
     if (c.message) {
-      try {
-        SceneManager::LoadSceneFileNow(path, 2);
-        ADD_FAILURE() << "no error";
-      } catch (const FileError& e) {
-        EXPECT_THAT(e.what(), HasSubstr(path));
-        EXPECT_THAT(e.what(), HasSubstr(c.message));
-      }
+      ExpectRefused(path, c.message);
       EXPECT_NE(Scene::Find("old"), nullptr);
       EXPECT_EQ(SceneManager::ActiveSceneIndex(), 1);
     } else {

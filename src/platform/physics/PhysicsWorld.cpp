@@ -186,9 +186,7 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderState*> Graveyard;
   std::vector<ColliderState*> Leaving;  // forgotten since the last step, still in the world
   // States live in blocks, so that a field's blocks, made one after another, sit side by side.
-  // A scene that goes leaves its blocks to the next, whose states then need no fresh pages.
   std::vector<std::unique_ptr<ColliderState[]>> StateBlocks;
-  std::size_t BlocksInUse = 0;
   std::vector<ColliderState*> FreeStates;
   std::vector<ColliderState*> Unparked;
   std::vector<Node*> Moved;
@@ -789,9 +787,8 @@ struct PhysicsWorld::Impl {
   ColliderState* NewState() {
     if (FreeStates.empty()) {
       constexpr std::size_t BlockSize = 1024;
-      if (BlocksInUse == StateBlocks.size()) StateBlocks.push_back(std::make_unique<ColliderState[]>(BlockSize));
-      else std::fill_n(StateBlocks[BlocksInUse].get(), BlockSize, ColliderState());
-      ColliderState* block = StateBlocks[BlocksInUse++].get();
+      StateBlocks.push_back(std::make_unique<ColliderState[]>(BlockSize));
+      ColliderState* block = StateBlocks.back().get();
       for (std::size_t i = BlockSize; i-- > 0;) FreeStates.push_back(block + i);
     }
     ColliderState* s = FreeStates.back();
@@ -905,7 +902,7 @@ struct PhysicsWorld::Impl {
     FieldTriggers.clear();
     MoversDirty = true;
     FreeStates.clear();
-    BlocksInUse = 0;
+    StateBlocks.clear();
   }
 
   void Sync() {

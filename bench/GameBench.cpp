@@ -222,6 +222,9 @@ void LevelLoads(benchmark::State& state) {
   constexpr int FullCourse = 22;  // build index of level 22
   for (auto _ : state) {
     StartFullCourse();
+    // Loaded here in build order, not where the saved progress leads: each is read ahead
+    // while the one before plays.
+    SceneManager::ExpectedNext = nullptr;
     std::vector<std::string> log;
     Log::Capture(&log);
     double highestPeak = 0, mostGrowth = 0;

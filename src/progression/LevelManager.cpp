@@ -11,6 +11,9 @@ namespace qr {
 
 void LevelManager::Awake() {
   _instance = this;
+  // A loss plays the same scene again, which is kept; a win moves on, through a draw past
+  // the build.
+  SceneManager::ExpectedNext = [](int) { return _instance ? _instance->SceneAfterAWin() : -1; };
   if (LaunchModeOverride) _level = *LaunchModeOverride;
   Scene::MarkPersistent(Object());
   SaveMaster::LoadData();
@@ -23,7 +26,9 @@ void LevelManager::Start() {
 }
 
 void LevelManager::OnDestroy() {
-  if (_instance == this) _instance = nullptr;
+  if (_instance != this) return;
+  _instance = nullptr;
+  SceneManager::ExpectedNext = nullptr;
 }
 
 void LevelManager::LoadLevel() {
@@ -54,6 +59,14 @@ int LevelManager::SelectLevel(int number) const {
   // Scene 1, the first level, is never replayed.
   Random::InitState(number - count + 1);
   return Random::Range(2, count);
+}
+
+int LevelManager::SceneAfterAWin() const {
+  const int number = CurrentLevel();
+  const Random::State kept = Random::GetState();
+  const int scene = SelectLevel(number < LastLevel ? number + 1 : number);
+  Random::SetState(kept);
+  return scene;
 }
 
 }  // namespace qr

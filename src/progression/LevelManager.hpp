@@ -40,6 +40,8 @@ class LevelManager : public Behaviour {
   bool IsTestLaunch() const { return _level > 0; }
   // Build index of a level number; past the last scene a draw seeded from the number.
   int SelectLevel(int number) const;
+  // The scene a win on the current level leads to, drawn without moving the shared generator.
+  int SceneAfterAWin() const;
 
   static inline LevelManager* _instance = nullptr;
 

@@ -159,6 +159,28 @@ TEST_F(LevelNumberMapping, LaterNumbersDrawFromSceneTwoUpSeededByTheirDistancePa
   }
 }
 
+// What the scene manager reads ahead while a level plays: the scene a win loads, within the
+// build and past it, in normal play and in a test launch.
+TEST_F(LevelNumberMapping, TheSceneAWinLeadsToIsKnownBeforehandWithoutADraw) {
+  struct Case {
+    const char* what;
+    std::optional<int> launchMode;
+  };
+  for (const Case c : {Case{"normal play", std::nullopt}, Case{"test launch", 17}}) {
+    SCOPED_TRACE(c.what);
+    WriteSave("{\"CurrentLevel\":16}");
+    Relaunch(20, c.launchMode);
+    for (int win = 0; win < 6; ++win) {
+      ASSERT_TRUE(SceneManager::ExpectedNext);
+      const Random::State before = Random::GetState();
+      const int expected = SceneManager::ExpectedNext(Scene());
+      EXPECT_EQ(Random::GetState(), before) << "the draw left the shared generator as it was";
+      WinAndContinue();
+      EXPECT_EQ(Scene(), expected) << "level " << LevelManager::Instance()->CurrentLevel();
+    }
+  }
+}
+
 TEST_F(LevelNumberMapping, SmallestBuildMapsEveryLaterNumberToSceneTwo) {
   for (int level = 3; level < 12; ++level) EXPECT_EQ(SceneOfLevel(3, level), 2) << "level " << level;
 }

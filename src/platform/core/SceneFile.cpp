@@ -36,29 +36,66 @@ class Target {
   std::uintptr_t _bits = 0;
 };
 
-// The most ids and references a file has needed: room for as many is taken at once (only the
-// pages used are ever touched), so the lists never grow by copying.
-struct LoaderRoom {
-  std::size_t Ids = 0, Fixups = 0;
+// The lists of ids and references a load fills. A level has tens of thousands of each: the
+// lists are pages of their own (never a heap block that would make the heap merge the blocks a
+// scene clear freed), kept from one load to the next, so a load writes on pages touched before
+// instead of taking fresh ones and giving them back. Loads nest (a template read while a level
+// is read), one set of lists a level of nesting.
+struct LoaderLists {
+  std::vector<Target, PageAllocator<Target>> Ids;
+  RefFixups Fixups;
 };
-LoaderRoom& Room() {
-  static LoaderRoom room;
-  return room;
-}
+class ListsInUse {
+ public:
+  ListsInUse() {
+    auto& sets = Sets();
+    if (Depth() == sets.size()) sets.push_back(std::make_unique<LoaderLists>());
+    _lists = sets[Depth()++].get();
+    // Room for as many as the most a file has needed, taken at once (only the pages used are
+    // ever touched), so the lists never grow by copying.
+    _lists->Fixups.List.reserve(std::max(Most().Fixups, PageBlock::MappedFrom / sizeof(RefFixup)));
+    _lists->Ids.reserve(std::max(Most().Ids, PageBlock::MappedFrom / sizeof(Target)));
+  }
+  ~ListsInUse() {
+    Most().Fixups = std::max(Most().Fixups, _lists->Fixups.List.size());
+    Most().Ids = std::max(Most().Ids, _lists->Ids.size());
+    _lists->Ids.clear();
+    _lists->Fixups.Clear();
+    // A hostile file's millions of ids are not kept for the rest of the run.
+    if (_lists->Ids.capacity() * sizeof(Target) > KeptBytes) _lists->Ids = {};
+    if (_lists->Fixups.List.capacity() * sizeof(RefFixup) > KeptBytes) _lists->Fixups.List = {};
+    if (Most().Ids * sizeof(Target) > KeptBytes) Most().Ids = 0;
+    if (Most().Fixups * sizeof(RefFixup) > KeptBytes) Most().Fixups = 0;
+    --Depth();
+  }
+  ListsInUse(const ListsInUse&) = delete;
+  ListsInUse& operator=(const ListsInUse&) = delete;
+  LoaderLists& operator*() const { return *_lists; }
+
+ private:
+  // The largest course needs a few megabytes of each.
+  static constexpr std::size_t KeptBytes = std::size_t{16} << 20;
+  struct Counts {
+    std::size_t Ids = 0, Fixups = 0;
+  };
+  static Counts& Most() {
+    static Counts most;
+    return most;
+  }
+  static std::vector<std::unique_ptr<LoaderLists>>& Sets() {
+    static std::vector<std::unique_ptr<LoaderLists>> sets;
+    return sets;
+  }
+  static std::size_t& Depth() {
+    static std::size_t depth = 0;
+    return depth;
+  }
+  LoaderLists* _lists;
+};
 
 class Loader {
  public:
-  // A level has tens of thousands of ids and references: their lists start as pages of their
-  // own, which go back to the system after the load (and never make the heap merge the blocks
-  // a scene clear freed, as a growing heap block would).
-  Loader(std::string file) : _file(std::move(file)) {
-    _fixups.List.reserve(std::max(Room().Fixups, PageBlock::MappedFrom / sizeof(RefFixup)));
-    _ids.reserve(std::max(Room().Ids, PageBlock::MappedFrom / sizeof(Target)));
-  }
-  ~Loader() {
-    Room().Fixups = std::max(Room().Fixups, _fixups.List.size());
-    Room().Ids = std::max(Room().Ids, _ids.size());
-  }
+  Loader(std::string file) : _file(std::move(file)), _ids((*_lists).Ids), _fixups((*_lists).Fixups) {}
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
 
@@ -89,6 +126,13 @@ class Loader {
     if (i >= _ids.size()) _ids.resize(i + 1);
     if (!_ids[i].Empty()) Fail(place, "id " + std::to_string(id) + " is used twice");
     _ids[i] = t;
+  }
+  // Slots for ids base .. base + count - 1 at once (checked by IdRange): a batch of copies
+  // registers thousands.
+  void IdSlots(std::int64_t base, std::size_t count) {
+    if (base < 0) return;
+    const std::size_t end = static_cast<std::size_t>(base) + count;
+    if (end > _ids.size()) _ids.resize(end);
   }
   const Target* Lookup(std::int64_t id) const {
     if (id < 0 || static_cast<std::size_t>(id) >= _ids.size()) return nullptr;
@@ -306,6 +350,7 @@ class Loader {
     std::vector<Target> elements;
     const std::size_t stride = plan->Objects.size() + plan->Components.size();
     IdRange(base, n * stride, place);
+    IdSlots(base, n * stride);
     auto set = e.find("set");
     if (set != e.end()) {
       if (!set->is_object()) Fail(place + "/set", "expected an object");
@@ -405,8 +450,9 @@ class Loader {
   std::string _file;
   std::vector<SceneObject*> _roots;
   std::vector<SceneObject*> _pending;  // a tree being read, deleted on failure
-  std::vector<Target, PageAllocator<Target>> _ids;
-  RefFixups _fixups;
+  ListsInUse _lists;
+  std::vector<Target, PageAllocator<Target>>& _ids;
+  RefFixups& _fixups;
   std::size_t _made = 0;   // objects made so far
   std::size_t _depth = 0;  // levels of "children" above the entry being read
 };

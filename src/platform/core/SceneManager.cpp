@@ -73,9 +73,12 @@ void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
   for (SceneObject* r : roots) Scene::Activate(r);
   Scene::RunStartSteps();
   _times.StartMs = since(t);
-  // Levels are played in build order: the next one is read while this one plays.
-  if (buildIndex >= 0 && buildIndex + 1 < SceneCount())
-    SceneDocuments::ReadAhead(_build[static_cast<std::size_t>(buildIndex + 1)]);
+  // The next level is read while this one plays: one a start step asked for, else the one
+  // the game expects, else the next in build order. This scene again needs no read: it is kept.
+  if (buildIndex < 0) return;
+  const int next = _pending >= 0 ? _pending : ExpectedNext ? ExpectedNext(buildIndex) : buildIndex + 1;
+  if (next >= 0 && next < SceneCount() && next != buildIndex)
+    SceneDocuments::ReadAhead(_build[static_cast<std::size_t>(next)]);
 }
 
 void SceneManager::RunPendingLoad() {

@@ -47,6 +47,10 @@ class SceneManager {
   // Set where scene files arrive later than the start (the web build fetches levels when
   // play reaches them); unset, every scene in the build list is there.
   static inline std::function<bool(int buildIndex)> SceneAvailable;
+  // Set where levels are not played in build order: the build index the load after the one
+  // of buildIndex is expected to ask for (-1: none), so that it is read ahead. Unset, the
+  // next in build order.
+  static inline std::function<int(int buildIndex)> ExpectedNext;
   static void Reset();
 
   // Where the last load's time went (benchmarks, reports).

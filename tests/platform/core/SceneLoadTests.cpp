@@ -36,6 +36,7 @@ class SceneLoads : public CoreTest {
   void TearDown() override {
     CoreTest::TearDown();
     SceneDocuments::Clear();
+    SceneManager::ExpectedNext = nullptr;
     std::filesystem::remove_all(_dir);
   }
   // The load must fail with a message naming the file and the fault.
@@ -171,6 +172,27 @@ TEST_F(SceneLoads, TheNextLevelIsReadAheadAndBuildsAsIfReadAtItsLoad) {
   EXPECT_EQ(SceneDocuments::ReadingAhead(), "") << "the last level has none after it";
   EXPECT_EQ(Written(), direct);
   EXPECT_EQ(SceneManager::ActiveSceneIndex(), 2);
+}
+
+// Where the game plays levels out of build order it says which comes next; a scene played
+// again is kept and needs no read ahead.
+TEST_F(SceneLoads, TheSceneTheGameExpectsNextIsReadAhead) {
+  const std::string a = File("a.json", R"({"objects":[{"id":1,"name":"a"}]})");
+  const std::string b = File("b.json", R"({"objects":[{"id":1,"name":"b"}]})");
+  const std::string c = File("c.json", R"({"objects":[{"id":1,"name":"c"}]})");
+  SceneManager::SetBuildList({a, b, c});
+  int expected = 0;
+  SceneManager::ExpectedNext = [&](int) { return expected; };
+  struct Case {
+    int load, expected;
+    std::string ahead;
+  };
+  for (const Case& k : {Case{2, 1, b}, Case{1, 0, a}, Case{0, 0, ""}, Case{1, -1, ""}, Case{1, 3, ""}}) {
+    SceneDocuments::Clear();
+    expected = k.expected;
+    SceneManager::LoadSceneNow(k.load);
+    EXPECT_EQ(SceneDocuments::ReadingAhead(), k.ahead) << "scene " << k.load << ", expected next " << k.expected;
+  }
 }
 
 // A read ahead counts only for the text its load finds, and its errors are the load's.

@@ -24,6 +24,7 @@ class BridgeTrigger : public Component {
 
   void OnTriggerStay(Collider& other) override;
   void OnTriggerExit(Collider& other) override;
+  const char* TriggerTag() const override { return TractorTag; }
 };
 
 }  // namespace qr

@@ -29,6 +29,7 @@ class FinishTrigger : public Component {
   void OnDestroy() override;
   // A collider tagged "Tractor" sits on a direct child of the tractor's root object.
   void OnTriggerEnter(Collider& other) override;
+  const char* TriggerTag() const override { return "Tractor"; }
 
  private:
   static inline FinishTrigger* _instance = nullptr;

@@ -27,6 +27,7 @@ class TractorTrigger : public Component {
   void Init(int type) { _type = type; }
   // Breaks an entering chunk; ignores anything else.
   void OnTriggerEnter(Collider& other) override;
+  const char* TriggerTag() const override { return ChunkTag; }
 
   void Fields(FieldVisitor& v) override;
   std::vector<ParticleEffect*>& FarmingPSs() { return _farmingPSs; }

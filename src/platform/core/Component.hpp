@@ -50,6 +50,7 @@ enum ComponentHook : unsigned {
   HookEnable = 1u << 5,
   HookDisable = 1u << 6,
   HookDestroy = 1u << 7,
+  HookTrigger = 1u << 8,  // one of the OnTrigger* hooks (HookPhysics is set too)
 };
 
 // A C++ class attached to one scene object. The engine calls the hooks below; none of them
@@ -109,6 +110,10 @@ class Component {
   virtual void OnCollisionEnter(Collider&) {}
   virtual void OnCollisionStay(Collider&) {}
   virtual void OnCollisionExit(Collider&) {}
+  // The tag of the colliders whose trigger contacts this component takes, or null for every
+  // collider. Trigger callbacks come only for that tag, and a trigger pair no component takes
+  // is not computed at all (a pickup sensor sliding over the ground, which it never takes).
+  virtual const char* TriggerTag() const { return nullptr; }
 
   // Lookups relative to this component's object.
   template <class T> T* GetComponent() const;
@@ -160,8 +165,9 @@ void InitComponentHooks(Component* c) {
   if constexpr (!std::is_same_v<decltype(&T::OnDestroy), void (Component::*)()>) hooks |= HookDestroy;
   if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnTriggerStay), void (Component::*)(Collider&)> ||
-                !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)> ||
-                !std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(Collider&)> ||
+                !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)>)
+    hooks |= HookPhysics | HookTrigger;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnCollisionStay), void (Component::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnCollisionExit), void (Component::*)(Collider&)>)
     hooks |= HookPhysics;

@@ -15,6 +15,30 @@ std::uint64_t ContactTracker::Key(const ColliderState* a, const ColliderState* b
   return (static_cast<std::uint64_t>(lo) << 32) | hi;
 }
 
+namespace {
+// A component's trigger calls are for colliders of the tag it names, or for all.
+bool Takes(const Component& c, const Collider& other) {
+  const char* tag = c.TriggerTag();
+  return !tag || other.CompareTag(tag);
+}
+
+bool TakesTriggersFrom(const SceneObject& target, const Collider& other) {
+  if (!target.HasTriggerHandlers()) return false;
+  for (const auto& c : target.Components())
+    if ((c->Hooks() & HookTrigger) && !c->IsDestroyed() && Takes(*c, other)) return true;
+  return false;
+}
+}  // namespace
+
+bool ContactTracker::TriggerHeard(const ColliderState* self, const ColliderState* other) {
+  // A collider on its way out: left to the usual path, which checks at each call.
+  if (!self->Owner || !other->Owner) return true;
+  const SceneObject* own = self->Owner->Object();
+  if (TakesTriggersFrom(*own, *other->Owner)) return true;
+  const SceneObject* body = self->Body && self->Body->Owner ? self->Body->Owner->Object() : nullptr;
+  return body && body != own && TakesTriggersFrom(*body, *other->Owner);
+}
+
 bool ContactTracker::Alive(const ColliderState* s, std::uint32_t serial) {
   return s->Owner && s->Registered && s->Serial == serial;
 }
@@ -24,8 +48,9 @@ void ContactTracker::Touch(ColliderState* a, ColliderState* b, bool trigger) {
   std::uint64_t key = Key(a, b);
   auto it = _index.find(key);
   if (it == _index.end()) {
+    const bool fresh = std::find(_goingOn.begin(), _goingOn.end(), key) == _goingOn.end();
     _index.emplace(key, _pairs.size());
-    _pairs.push_back({a, b, a->Serial, b->Serial, trigger, true, true});
+    _pairs.push_back({a, b, a->Serial, b->Serial, trigger, true, fresh});
     return;
   }
   Pair& p = _pairs[it->second];
@@ -37,8 +62,11 @@ void ContactTracker::Touch(ColliderState* a, ColliderState* b, bool trigger) {
   p.Touched = true;
 }
 
+void ContactTracker::GoingOn(const ColliderState* a, const ColliderState* b) { _goingOn.push_back(Key(a, b)); }
+
 void ContactTracker::Finish() {
   _calls.clear();
+  _goingOn.clear();
   // Pairs new in this step: in collider order, not in the order the broadphase found them.
   if (_settled < _pairs.size()) {
     std::sort(_pairs.begin() + static_cast<std::ptrdiff_t>(_settled), _pairs.end(),
@@ -79,6 +107,8 @@ void ContactTracker::Finish() {
 
 void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32_t selfSerial, ColliderState* other,
                               std::uint32_t otherSerial) {
+  const bool trigger =
+      call.What == Kind::TriggerEnter || call.What == Kind::TriggerStay || call.What == Kind::TriggerExit;
   for (int side = 0; side < 2; ++side) {
     if (!Alive(self, selfSerial) || !Alive(other, otherSerial)) return;
     SceneObject* own = self->Owner->Object();
@@ -97,6 +127,7 @@ void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32
       Component* comp = target->Components()[i].get();
       if (!(comp->Hooks() & HookPhysics) || !comp->IsActiveAndEnabled()) continue;
       Collider& o = *other->Owner;
+      if (trigger && !Takes(*comp, o)) continue;
       switch (call.What) {
         case Kind::TriggerEnter: comp->OnTriggerEnter(o); break;
         case Kind::TriggerStay: comp->OnTriggerStay(o); break;
@@ -114,6 +145,7 @@ void ContactTracker::Clear() {
   _settled = 0;
   _index.clear();
   _calls.clear();
+  _goingOn.clear();
 }
 
 }  // namespace qr

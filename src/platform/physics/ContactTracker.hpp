@@ -18,11 +18,18 @@ class ContactTracker {
 
   // Marks a pair as touching in the step just taken; repeats within a step count once.
   void Touch(ColliderState* a, ColliderState* b, bool trigger);
+  // An overlap of the two found in this step goes on rather than begins: the pair was not
+  // computed at the step before, while nobody took it.
+  void GoingOn(const ColliderState* a, const ColliderState* b);
   // Compares with the step before and delivers the callbacks of this step.
   void Finish();
   // Forgets every pair without callbacks (a new world).
   void Clear();
   std::size_t PairCount() const { return _pairs.size(); }
+  // Whether a trigger contact of self with other would reach a component on self's side (its
+  // own object or its body's): one that takes trigger calls and other's tag. Destroyed
+  // components count no more; switched-off ones still do, as they may be switched on.
+  static bool TriggerHeard(const ColliderState* self, const ColliderState* other);
 
  private:
   struct Pair {
@@ -51,6 +58,7 @@ class ContactTracker {
   std::size_t _settled = 0;  // pairs before this index were there at the last Finish
   std::unordered_map<std::uint64_t, std::size_t> _index;
   std::vector<Call> _calls;
+  std::vector<std::uint64_t> _goingOn;  // keys, for this step only
 };
 
 }  // namespace qr

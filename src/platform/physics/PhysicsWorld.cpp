@@ -5,7 +5,6 @@
 #include <typeinfo>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-#include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Engine.hpp"
@@ -17,6 +16,7 @@
 #include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
+#include "platform/physics/LeanBoxBoxAlgorithm.hpp"
 #include "platform/physics/LeanDynamicsWorld.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/ColliderState.hpp"
@@ -134,23 +134,24 @@ bool Boxes(const btCollisionObject* a, const btCollisionObject* b) {
          b->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
 }
 
-// Two boxes apart (their broadphase bounds, which carry Bullet's contact slack, or the boxes
-// themselves) with nothing in their manifold: Bullet's box test would add no point and refresh
-// nothing, so it is not run. Many pairs are such: made early, dropped late.
-void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-  const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-  const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-  if (pair.m_algorithm && Boxes(o0, o1) && typeid(*pair.m_algorithm) == typeid(btBoxBoxCollisionAlgorithm)) {
-    static btManifoldArray manifolds;
-    manifolds.resize(0);
-    pair.m_algorithm->getAllContactManifolds(manifolds);
-    if (manifolds.size() == 1 && manifolds[0]->getNumContacts() == 0 &&
-        (Apart(pair.m_pProxy0, pair.m_pProxy1) ||
-         BoxesClearlyApart(*static_cast<const btBoxShape*>(o0->getCollisionShape()), o0->getWorldTransform(),
-                           *static_cast<const btBoxShape*>(o1->getCollisionShape()), o1->getWorldTransform())))
-      return;
-  }
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+// Calls f on the colliders an object stands for (a body's solid members), till one says yes;
+// an object of unknown kind counts as a yes.
+template <class F>
+bool AnyCollider(const btCollisionObject* o, F&& f) {
+  if (o->getUserIndex() == KindCollider) return f(static_cast<const ColliderState*>(o->getUserPointer()));
+  if (o->getUserIndex() != KindBody) return true;
+  for (const ColliderState* s : static_cast<const BodyState*>(o->getUserPointer())->Members)
+    if (f(s)) return true;
+  return false;
+}
+
+// Whether a trigger pair's contacts would reach any component on either side.
+bool Heard(const btCollisionObject* o0, const btCollisionObject* o1) {
+  return AnyCollider(o0, [o1](const ColliderState* a) {
+    return AnyCollider(o1, [a](const ColliderState* b) {
+      return ContactTracker::TriggerHeard(a, b) || ContactTracker::TriggerHeard(b, a);
+    });
+  });
 }
 
 bool Near(const btTransform& a, const btTransform& b) {
@@ -163,6 +164,7 @@ bool Near(const btTransform& a, const btTransform& b) {
 }  // namespace
 
 struct PhysicsWorld::Impl {
+  LeanBoxBoxAlgorithm::CreateFunc BoxBox;
   std::unique_ptr<btDefaultCollisionConfiguration> Config;
   std::unique_ptr<btCollisionDispatcher> Dispatcher;
   std::unique_ptr<btDbvtBroadphase> Broadphase;
@@ -202,13 +204,55 @@ struct PhysicsWorld::Impl {
   bool Stepping = false;
   std::size_t LiveStates = 0;  // records whose collider has not been forgotten yet
 
+  // Two boxes apart (their broadphase bounds, which carry Bullet's contact slack, or the boxes
+  // themselves) with nothing in their manifold: Bullet's box test would add no point and refresh
+  // nothing, so it is not run. Many pairs are such: made early, dropped late.
+  // A trigger pair feeds no solver; when nobody takes it either, its box tests are not run
+  // (LeanBoxBoxAlgorithm::Quiet). The pair keeps the step it was last passed over so, in its
+  // spare word: once someone takes it, an overlap found at the next step goes on, as it would
+  // have for a pair computed all along, rather than beginning.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (pair.m_algorithm && Boxes(o0, o1) && typeid(*pair.m_algorithm) == typeid(LeanBoxBoxAlgorithm)) {
+      const btPersistentManifold* m = static_cast<const LeanBoxBoxAlgorithm*>(pair.m_algorithm)->Manifold();
+      if (m && m->getNumContacts() == 0 &&
+          (Apart(pair.m_pProxy0, pair.m_pProxy1) ||
+           BoxesClearlyApart(*static_cast<const btBoxShape*>(o0->getCollisionShape()), o0->getWorldTransform(),
+                             *static_cast<const btBoxShape*>(o1->getCollisionShape()), o1->getWorldTransform())))
+        return;
+    }
+    if ((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) {
+      Impl& w = *g_world->_impl;
+      const int step = static_cast<int>(w.Steps & 0x3FFFFFFF) + 1;
+      if (!Heard(o0, o1)) {
+        pair.m_internalTmpValue = step;
+        LeanBoxBoxAlgorithm::Quiet quiet;
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+      }
+      if (pair.m_internalTmpValue != 0) {
+        if (pair.m_internalTmpValue == step - 1)
+          AnyCollider(o0, [&](const ColliderState* a) {
+            return AnyCollider(o1, [&](const ColliderState* b) {
+              w.Contacts.GoingOn(a, b);
+              return false;
+            });
+          });
+        pair.m_internalTmpValue = 0;
+      }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
+
   Impl() { MakeWorld(); }
   ~Impl() { DropWorld(); }
 
   void MakeWorld() {
     Config = std::make_unique<btDefaultCollisionConfiguration>();
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
-    Dispatcher->setNearCallback(NearCallback);
+    Dispatcher->setNearCallback(&Impl::NearCallback);
+    Dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &BoxBox);
     Broadphase = std::make_unique<btDbvtBroadphase>();
     // No re-balancing of the fixed objects' tree on every step: it re-inserts 1 % of tens of
     // thousands of blocks a step, and inserting keeps the tree good enough.

@@ -9,6 +9,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// A listener that takes the trigger contacts of "Chunk" colliders only.
+class ChunkListener : public Listener {
+  QR_COMPONENT(ChunkListener)
+ public:
+  const char* TriggerTag() const override { return "Chunk"; }
+};
+
 class Triggers : public PhysicsTest {
  protected:
   // A ball gliding along +z at 5 units/s (0.1 a step) without gravity.
@@ -18,6 +25,18 @@ class Triggers : public PhysicsTest {
     rb->SetUseGravity(false);
     rb->SetVelocity(glm::vec3(0, 0, 5));
     return b;
+  }
+  // A body with a box on its root object, solid or a trigger, gliding as the ball does.
+  static SceneObject* BoxGlider(const std::string& name, float z, bool trigger) {
+    SceneObject* o = Scene::CreateObject(name);
+    o->SetLayer(Layer("Body"));
+    o->GetNode().SetPosition(glm::vec3(0, 0, z));
+    auto* rb = o->AddComponent<RigidBody>();
+    auto* box = o->AddComponent<BoxCollider>();
+    box->SetTrigger(trigger);
+    rb->SetUseGravity(false);
+    rb->SetVelocity(glm::vec3(0, 0, 5));
+    return o;
   }
   static long Count(const std::vector<std::string>& events, const std::string& e) {
     return std::count(events.begin(), events.end(), e);
@@ -211,19 +230,84 @@ TEST_F(Triggers, ColliderSwitchedOffOrDestroyedInsideACallbackEndsItsOverlapSile
 }
 
 // An object's callbacks follow the components it has now: one added during an overlap hears
-// the rest of it, one removed hears no more, and an object with none is passed over.
+// the rest of it, one removed hears no more, and an object with none is passed over. Box pairs
+// nobody hears are not computed; their overlap still goes on for one who comes to hear it.
 TEST_F(Triggers, HandlersAddedOrRemovedDuringAnOverlapHearTheRestOfIt) {
-  SceneObject* gate = Box("gate", glm::vec3(0, 0, 0.5f), glm::vec3(2), true);
-  SceneObject* ball = Glider("ball", -1.0f);
-  Frames(3);
-  EXPECT_THAT(Take(), IsEmpty());
-  Listener* late = gate->AddComponent<Listener>();
-  Frame();
-  EXPECT_THAT(Take(), ElementsAre("gate:TriggerStay:ball"));
-  ball->AddComponent<Listener>();
-  gate->RemoveComponent(late);
-  Frame();
-  EXPECT_THAT(Take(), ElementsAre("ball:TriggerStay:gate"));
+  struct Case {
+    const char* name;
+    SceneObject* (*ball)();
+    bool gateIsTrigger;
+  };
+  const Case cases[] = {
+      {"ball through a trigger box", [] { return Glider("ball", -1.0f); }, true},
+      {"box body through a trigger box", [] { return BoxGlider("ball", -1.0f, false); }, true},
+      {"trigger box on a body through a solid box", [] { return BoxGlider("ball", -1.0f, true); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject* gate = Box("gate", glm::vec3(0, 0, 0.5f), glm::vec3(2), c.gateIsTrigger);
+    SceneObject* ball = c.ball();
+    Frames(3);
+    EXPECT_THAT(Take(), IsEmpty());
+    Listener* late = gate->AddComponent<Listener>();
+    Frame();
+    EXPECT_THAT(Take(), ElementsAre("gate:TriggerStay:ball"));
+    Listener* own = ball->AddComponent<Listener>();
+    gate->RemoveComponent(late);
+    Frame();
+    EXPECT_THAT(Take(), ElementsAre("ball:TriggerStay:gate"));
+    // Nobody hears it for a while, then the gate again, still within the overlap.
+    ball->RemoveComponent(own);
+    Frames(3);
+    gate->AddComponent<Listener>();
+    Frame();
+    EXPECT_THAT(Take(), ElementsAre("gate:TriggerStay:ball"));
+    Engine::Shutdown();
+  }
+}
+
+// Trigger calls of a component that names a tag come only for colliders of that tag, whether
+// the component sits on the sensor's body, on a static trigger or sees a field's blocks; one
+// that names none hears them all.
+TEST_F(Triggers, AComponentNamingATagHearsOnlyCollidersOfThatTag) {
+  struct Case {
+    const char* name;
+    const char* blockTag;
+    const char* blockLayer;
+    bool blockListens;  // a plain listener on the block's own object
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"tag taken", "Chunk", "Default", false, {"tractor:TriggerEnter:block", "tractor:TriggerStay:block"}},
+      {"another tag", "Ground", "Default", false, {}},
+      {"another tag, the block listens", "Ground", "Default", true,
+       {"block:TriggerEnter:scoop", "block:TriggerStay:scoop"}},
+      {"field block, tag taken", "Chunk", "Chunk", false, {"tractor:TriggerEnter:block", "tractor:TriggerStay:block"}},
+      {"field block, another tag", "Ground", "Chunk", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject* block = Box("block", glm::vec3(0), glm::vec3(0.2f), false, nullptr, c.blockLayer);
+    block->SetTag(c.blockTag);
+    if (c.blockListens) block->AddComponent<Listener>();
+    SceneObject* tractor = Scene::CreateObject("tractor");
+    tractor->AddComponent<RigidBody>()->SetKinematic(true);
+    tractor->AddComponent<ChunkListener>();
+    Box("scoop", glm::vec3(0), glm::vec3(0.5f), true, &tractor->GetNode(), "Sensor");
+    Frames(2);
+    EXPECT_EQ(Take(), c.expected);
+    Engine::Shutdown();
+  }
+  // A body's solid box through a static trigger that takes one tag.
+  for (const char* tag : {"Chunk", "Ground"}) {
+    SCOPED_TRACE(tag);
+    Box("gate", glm::vec3(0, 0, 0.5f), glm::vec3(2), true)->AddComponent<ChunkListener>();
+    BoxGlider("ball", -1.0f, false)->SetTag(tag);
+    Frames(3);  // the boxes overlap from the second step
+    const std::vector<std::string> heard = {"gate:TriggerEnter:ball", "gate:TriggerStay:ball"};
+    EXPECT_EQ(Take(), std::string(tag) == "Chunk" ? heard : std::vector<std::string>{});
+    Engine::Shutdown();
+  }
 }
 
 TEST_F(Triggers, TriggerFlagSwitchedOnStopsBlockingAndStartsReporting) {

@@ -20,6 +20,7 @@
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/HeapTrim.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/PageBlock.hpp"
 #include "platform/core/Random.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/Time.hpp"
@@ -62,6 +63,12 @@ void RegisterAllComponents() {
 }
 
 namespace {
+// Room for a level's loader lists, its file and its parse (the biggest level takes about 20 MB
+// of it).
+constexpr std::size_t kHeadlessKeptPages = std::size_t{32} << 20;
+// The heap's side: a level file's text (about 1.3 MB at most) is read on every load.
+constexpr std::size_t kHeadlessKeptHeap = std::size_t{64} << 20;
+constexpr std::size_t kHeadlessHeapBlock = std::size_t{4} << 20;
 // --max-pixel-ratio: for tests and benchmarks, over whatever the settings say.
 std::optional<float> g_pixelRatioOverride;
 }  // namespace
@@ -148,6 +155,10 @@ void GameSession::Start() {
     Vibration::Open();
   } else {
     Audio::RunSilent("no window");
+    // Nothing is drawn between loads, so what a load takes and lets go is wanted again at the
+    // next one: kept, its pages are not faulted in afresh at every level.
+    PageBlock::KeepFreed(kHeadlessKeptPages);
+    HeapTrim::KeepFreed(kHeadlessKeptHeap, kHeadlessHeapBlock);
   }
   FeedbackListener::Install();
 }

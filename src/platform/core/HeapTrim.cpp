@@ -26,6 +26,17 @@ bool HeapTrim::Supported() {
 #endif
 }
 
+void HeapTrim::KeepFreed(std::size_t bytes, std::size_t largest) {
+#if defined(QR_HEAP_TRIM)
+  // Either setting stops the allocator from moving its own limits, so both are given.
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(bytes));
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(largest));
+#else
+  (void)bytes;
+  (void)largest;
+#endif
+}
+
 bool HeapTrim::Run() {
 #if defined(QR_HEAP_TRIM)
   return malloc_trim(0) != 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 
 namespace qr {
 
@@ -12,6 +13,11 @@ class HeapTrim {
   static bool Supported();
   // Returns the free pages now; true when any went back.
   static bool Run();
+  // The other way round, for a run that loads level after level with nothing drawn: up to
+  // bytes of free memory stay at the heap's top instead of going back, and blocks up to
+  // largest come from the heap instead of pages mapped for each, so that what one level lets
+  // go of serves the next without being faulted in afresh. Nothing where unsupported.
+  static void KeepFreed(std::size_t bytes, std::size_t largest);
 };
 
 }  // namespace qr

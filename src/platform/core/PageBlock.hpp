@@ -15,7 +15,7 @@ class PageBlock {
   PageBlock(PageBlock&& o) noexcept : _data(o._data), _size(o._size), _mapped(o._mapped) {
     o._data = nullptr;
     o._size = 0;
-    o._mapped = false;
+    o._mapped = 0;
   }
   PageBlock& operator=(PageBlock&& o) noexcept;
   PageBlock(const PageBlock&) = delete;
@@ -33,11 +33,20 @@ class PageBlock {
   static void* Take(std::size_t bytes);
   static void Free(void* p, std::size_t bytes) noexcept;
 
+  // Up to this many bytes of freed mapped blocks are kept, pages and all, for the next block
+  // of their size instead of going back to the system. A run with no window loads level after
+  // level and needs the same blocks at each load: kept, their pages are not taken fresh from
+  // the system (and faulted in) every time. 0, the default, gives blocks back as they are
+  // freed and lets go of those kept. Any thread.
+  static void KeepFreed(std::size_t bytes);
+  // Bytes of mapped blocks kept now, for memory figures.
+  static std::size_t KeptBytes();
+
  private:
   void Release();
   void* _data = nullptr;
   std::size_t _size = 0;
-  bool _mapped = false;
+  std::size_t _mapped = 0;  // bytes mapped, 0 when the block is on the heap
 };
 
 // For containers whose large buffers should be pages of their own (see PageBlock): a list that

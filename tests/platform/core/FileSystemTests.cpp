@@ -148,23 +148,63 @@ TEST_F(Files, PagesHoldTheSameBytesAsTheText) {
   EXPECT_FALSE(FileSystem::ReadPages((dir / "missing").string()).has_value());
 }
 
-// Growing and shrinking across the size where blocks become mapped pages keeps what they hold.
+// Growing and shrinking across the size where blocks become mapped pages keeps what they hold,
+// whether freed blocks go back to the system or are kept and handed out again (a grown block
+// may then be a kept one its bytes were copied into).
 TEST(PageBlocks, KeepTheirBytesAcrossEveryResize) {
   const std::size_t m = PageBlock::MappedFrom;
-  PageBlock block;
-  std::size_t filled = 0;
-  for (std::size_t size : {std::size_t{100}, m + 1, 4 * m, 2 * m, m - 1, std::size_t{50}, std::size_t{0}, 3 * m}) {
-    block.Resize(size);
-    ASSERT_EQ(block.Size(), size);
-    auto* bytes = static_cast<unsigned char*>(block.Data());
-    const std::size_t kept = std::min(filled, size);
-    for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(bytes[i], static_cast<unsigned char>(i * 31)) << size << " at " << i;
-    for (std::size_t i = kept; i < size; ++i) bytes[i] = static_cast<unsigned char>(i * 31);
-    filled = size;
+  for (std::size_t keep : {std::size_t{0}, 64 * m}) {
+    PageBlock::KeepFreed(keep);
+    // Kept blocks of several sizes for the resizes to land in.
+    for (std::size_t size : {m, 2 * m, 5 * m}) PageBlock::Free(PageBlock::Take(size), size);
+    PageBlock block;
+    std::size_t filled = 0;
+    for (std::size_t size : {std::size_t{100}, m + 1, 4 * m, 2 * m, m - 1, std::size_t{50}, std::size_t{0}, 3 * m,
+                             9 * m, m}) {
+      block.Resize(size);
+      ASSERT_EQ(block.Size(), size);
+      auto* bytes = static_cast<unsigned char*>(block.Data());
+      const std::size_t kept = std::min(filled, size);
+      for (std::size_t i = 0; i < kept; ++i)
+        ASSERT_EQ(bytes[i], static_cast<unsigned char>(i * 31)) << keep << ": " << size << " at " << i;
+      for (std::size_t i = kept; i < size; ++i) bytes[i] = static_cast<unsigned char>(i * 31);
+      filled = size;
+    }
+    PageBlock moved = std::move(block);
+    EXPECT_EQ(block.Size(), 0u);
+    EXPECT_EQ(static_cast<unsigned char*>(moved.Data())[m - 1], static_cast<unsigned char>((m - 1) * 31));
   }
-  PageBlock moved = std::move(block);
-  EXPECT_EQ(block.Size(), 0u);
-  EXPECT_EQ(static_cast<unsigned char*>(moved.Data())[m], static_cast<unsigned char>(m * 31));
+  PageBlock::KeepFreed(0);
+  EXPECT_EQ(PageBlock::KeptBytes(), 0u);
+}
+
+// Kept blocks come back for the next block of their size, up to the limit; past it, and once
+// keeping stops, they go back to the system.
+TEST(PageBlocks, FreedBlocksAreKeptForTheNextOfTheirSizeUpToTheLimit) {
+  const std::size_t m = PageBlock::MappedFrom;
+  PageBlock::KeepFreed(4 * m);
+  void* a = PageBlock::Take(m + 10);
+  static_cast<char*>(a)[0] = 'a';
+  PageBlock::Free(a, m + 10);
+  EXPECT_EQ(PageBlock::KeptBytes(), 2 * m);  // mapped in powers of two
+  EXPECT_EQ(PageBlock::Take(m + 20), a);     // the same pages again
+  void* b = PageBlock::Take(2 * m);
+  void* c = PageBlock::Take(2 * m);
+  void* d = PageBlock::Take(2 * m);
+  PageBlock::Free(a, m + 20);
+  PageBlock::Free(b, 2 * m);
+  PageBlock::Free(c, 2 * m);  // over the limit: unmapped
+  EXPECT_EQ(PageBlock::KeptBytes(), 4 * m);
+  // A block that sizes itself takes the smallest kept block with room.
+  PageBlock block(m);
+  EXPECT_TRUE(block.Data() == a || block.Data() == b);
+  EXPECT_EQ(PageBlock::KeptBytes(), 2 * m);
+  PageBlock::Free(d, 2 * m);
+  EXPECT_EQ(PageBlock::KeptBytes(), 4 * m);
+  PageBlock::KeepFreed(0);
+  EXPECT_EQ(PageBlock::KeptBytes(), 0u);
+  block = PageBlock();
+  EXPECT_EQ(PageBlock::KeptBytes(), 0u);
 }
 
 TEST_F(Files, UnreadableAndUnwritablePathsReportFailure) {

@@ -102,8 +102,8 @@ void JsonWriter::EndArray() { _stack.pop_back(); }
 
 // ---- reader ----
 
-JsonReader::JsonReader(const CompactJson::Value& in, RefFixups* fixups, std::string fileName, std::string place)
-    : _fixups(fixups), _file(std::move(fileName)) {
+JsonReader::JsonReader(const CompactJson::Value& in, RefFixups* fixups, const std::string& fileName, std::string place)
+    : _fixups(fixups), _file(&fileName) {
   _stack.push_back({&in, 0, std::move(place), NoPlace});
 }
 
@@ -147,7 +147,7 @@ std::string RefFixups::PlaceOf(const RefFixup& f) const {
   return p;
 }
 
-void JsonReader::Fail(const char* name, const std::string& what) const { throw FileError(_file, PlaceOf(name), what); }
+void JsonReader::Fail(const char* name, const std::string& what) const { throw FileError(*_file, PlaceOf(name), what); }
 
 const JsonReader::Column& JsonReader::ColumnOf(const char* name) {
   for (const Column& c : _columns)

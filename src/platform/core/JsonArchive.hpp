@@ -87,8 +87,10 @@ struct RefFixups {
 // kind throws FileError naming the file and the place. References are collected as fixups.
 class JsonReader final : public FieldVisitor {
  public:
-  JsonReader(const CompactJson::Value& in, RefFixups* fixups, std::string fileName,
-             std::string place);
+  // fileName is held, not copied (a level reads thousands of components): it must outlive
+  // the reader.
+  JsonReader(const CompactJson::Value& in, RefFixups* fixups, const std::string& fileName, std::string place);
+  JsonReader(const CompactJson::Value&, RefFixups*, std::string&&, std::string) = delete;
   // Column mode: every top-level member of `in` is a list, and fields read element `row`.
   void SetRow(long row) { _row = row; }
   bool IsLoading() const override { return true; }
@@ -139,7 +141,7 @@ class JsonReader final : public FieldVisitor {
   std::vector<Frame> _stack;
   std::vector<Column> _columns;
   RefFixups* _fixups;
-  std::string _file;
+  const std::string* _file;
   long _row = -1;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/core/Scene.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/core/Application.hpp"
 #include "platform/core/ObjectCopier.hpp"
@@ -8,6 +10,13 @@
 
 namespace qr {
 
+namespace {
+bool IdleEight(const unsigned char* flags) {
+  std::uint64_t word;
+  std::memcpy(&word, flags, sizeof word);
+  return word == 0;
+}
+}  // namespace
 
 SceneObject* Scene::CreateDetached(const std::string& name) { return new SceneObject(name); }
 
@@ -138,6 +147,9 @@ void Scene::UnregisterUpdate(Component* c) {
 void Scene::RunUpdates() {
   // New components appended during the loop have not started and are skipped by the check.
   for (std::size_t i = 0; i < _updates.size(); ++i) {
+    // Most listed components sit idle (effects not playing): step over eight at a time.
+    while (i + 8 <= _updateAwake.size() && IdleEight(&_updateAwake[i])) i += 8;
+    if (i >= _updates.size()) break;
     if (!_updateAwake[i]) continue;
     Component* c = _updates[i];
     if (c && c->_started && c->_enabled && !c->_destroyed && c->_object->_activeInHierarchy) c->Update();
@@ -169,6 +181,7 @@ void Scene::DestroyComponent(Component* c, bool objectGoes) {
   c->_destroyed = true;
   if ((c->_hooks & HookPhysics) && c->_object->_physicsHandlers > 0) --c->_object->_physicsHandlers;
   if ((c->_hooks & HookTrigger) && c->_object->_triggerHandlers > 0) --c->_object->_triggerHandlers;
+  if ((c->_hooks & HookCollision) && c->_object->_collisionHandlers > 0) --c->_object->_collisionHandlers;
   if (c->_token) c->_token->Alive = false;
   UnregisterUpdate(c);
   if (c->_indexSlot >= 0) SceneIndex::Remove(c);

@@ -1,5 +1,6 @@
 #include "platform/core/SceneFile.hpp"
 
+#include <concepts>
 #include <unordered_map>
 
 #include "platform/core/Base64.hpp"
@@ -119,12 +120,16 @@ class Loader {
 
   // Ids are dense in written files, so a plain table indexed by id serves; bounded so that one
   // large id cannot ask for a huge table.
-  void Register(std::int64_t id, Target t, const std::string& place) {
-    if (id > SceneFile::MaxId) Fail(place + "/id", "id " + std::to_string(id) + " is too large (ids go up to " +
-                                                    std::to_string(SceneFile::MaxId) + ")");
+  // The place is a text or a function that spells it, for a message only.
+  static const std::string& Spelt(const std::string& place) { return place; }
+  template <std::invocable Place> static std::string Spelt(const Place& place) { return place(); }
+
+  template <class Place> void Register(std::int64_t id, Target t, const Place& place) {
+    if (id > SceneFile::MaxId) Fail(Spelt(place) + "/id", "id " + std::to_string(id) + " is too large (ids go up to " +
+                                                           std::to_string(SceneFile::MaxId) + ")");
     auto i = static_cast<std::size_t>(id);
     if (i >= _ids.size()) _ids.resize(i + 1);
-    if (!_ids[i].Empty()) Fail(place, "id " + std::to_string(id) + " is used twice");
+    if (!_ids[i].Empty()) Fail(Spelt(place), "id " + std::to_string(id) + " is used twice");
     _ids[i] = t;
   }
   // Slots for ids base .. base + count - 1 at once (checked by IdRange): a batch of copies
@@ -156,9 +161,9 @@ class Loader {
   }
 
   // What a level can hold, counted before anything is made.
-  void Making(std::size_t objects, std::size_t copies, const std::string& place) {
+  void Making(std::size_t objects, std::size_t copies, const std::string& place, const char* key = nullptr) {
     if (copies > 0 && objects > (SceneFile::MaxObjects - _made) / copies)
-      Fail(place, "more objects than a level can hold (at most " + std::to_string(SceneFile::MaxObjects) +
+      Fail(key ? place + "/" + key : place, "more objects than a level can hold (at most " + std::to_string(SceneFile::MaxObjects) +
                       " in a file)");
     _made += objects * copies;
   }
@@ -247,22 +252,23 @@ class Loader {
       o->ReserveComponents(comps->size());
       for (std::size_t i = 0; i < comps->size(); ++i) {
         const Doc& ce = (*comps)[i];
-        std::string cp = place + "/components/" + std::to_string(i);
-        if (!ce.is_object()) Fail(cp, "expected an object");
+        // Spelt out for a message or a component's fields only.
+        auto cp = [&] { return place + "/components/" + std::to_string(i); };
+        if (!ce.is_object()) Fail(cp(), "expected an object");
         auto type = ce.find("type");
-        if (type == ce.end() || !type->is_string()) Fail(cp + "/type", "missing component class");
+        if (type == ce.end() || !type->is_string()) Fail(cp() + "/type", "missing component class");
         auto c = ComponentRegistry::Make(type->get<std::string>());
-        if (!c) Fail(cp + "/type", "unknown component class \"" + type->get<std::string>() + "\"");
+        if (!c) Fail(cp() + "/type", "unknown component class \"" + type->get<std::string>() + "\"");
         auto en = ce.find("enabled");
         if (en != ce.end()) {
-          if (!en->is_boolean()) Fail(cp + "/enabled", "expected true or false");
+          if (!en->is_boolean()) Fail(cp() + "/enabled", "expected true or false");
           c->SetEnabled(en->get<bool>());
         }
         Component* raw = o->AttachLoaded(std::move(c));
         std::int64_t cid = IdOf(ce);
         if (cid >= 0) Register(cid, {nullptr, raw}, cp);
         auto fields = ce.find("fields");
-        if (fields != ce.end()) ReadFields(*fields, raw, cp + "/fields");
+        if (fields != ce.end()) ReadFields(*fields, raw, cp() + "/fields");
       }
     }
     _pending.pop_back();
@@ -290,23 +296,25 @@ class Loader {
     return k;
   }
 
-  SceneObject* TemplateFor(const Doc& name, const std::string& place) {
-    if (!name.is_string()) Fail(place, "expected a template name");
+  // The template an entry names under key; the place is spelt out only for a message.
+  SceneObject* TemplateFor(const Doc& name, const std::string& entry, const char* key) {
+    auto place = [&] { return entry + "/" + key; };
+    if (!name.is_string()) Fail(place(), "expected a template name");
     try {
       return Templates::Get(name.get<std::string>());
     } catch (const TemplateCycle& cycle) {
       // Named once, where the cycle closes.
       if (!cycle.Place.empty()) throw;
-      throw TemplateCycle(_file, place, cycle.Cycle);
+      throw TemplateCycle(_file, place(), cycle.Cycle);
     } catch (const FileError& err) {
-      Fail(place, std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
+      Fail(place(), std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
     }
   }
 
   // Many copies of one template in columns: "pos" (x y z per copy, flat), optional "rot"
   // and "scale" likewise, and "set": element -> field -> one value per copy.
   void ReadBatch(const Doc& e, const std::string& place, SceneObject* parent) {
-    SceneObject* tmpl = TemplateFor(e["batch"], place + "/batch");
+    SceneObject* tmpl = TemplateFor(e["batch"], place, "batch");
     std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
     auto count = e.find("count");
     if (count == e.end() || !count->is_number_unsigned()) Fail(place + "/count", "expected the number of copies");
@@ -315,7 +323,7 @@ class Loader {
                                  std::to_string(SceneFile::MaxObjects) + " objects in a file)");
     const auto n = static_cast<std::size_t>(count->get<std::uint64_t>());
     Nesting(plan->Depth, place);
-    Making(plan->Objects.size(), n, place + "/count");
+    Making(plan->Objects.size(), n, place, "count");
     std::int64_t base = IdOf(e);
     // Placement columns: a flat list of numbers, or {"f32": base64 of little-endian floats}.
     auto column = [&](const char* key, std::size_t width) -> std::vector<float> {
@@ -391,7 +399,7 @@ class Loader {
   }
 
   SceneObject* ReadInstance(const Doc& e, const Doc& name, const std::string& place) {
-    SceneObject* tmpl = TemplateFor(name, place + "/template");
+    SceneObject* tmpl = TemplateFor(name, place, "template");
     std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
     Nesting(plan->Depth, place);
     Making(plan->Objects.size(), 1, place);

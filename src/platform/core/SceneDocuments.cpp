@@ -159,9 +159,11 @@ class Checker {
 }  // namespace
 
 std::shared_ptr<const CompactJson> SceneDocuments::Get(const std::string& path) {
-  std::optional<std::string> text = FileSystem::ReadText(path);
-  if (!text) throw FileError(path, "", "cannot read the file");
-  const Fingerprint print = Of(*text);
+  // Pages of their own, like the worker's: a headless run keeps them for the next load.
+  const std::optional<PageBlock> read = FileSystem::ReadPages(path);
+  if (!read) throw FileError(path, "", "cannot read the file");
+  const std::string_view text(static_cast<const char*>(read->Data()), read->Size());
+  const Fingerprint print = Of(text);
   std::shared_ptr<const CompactJson> doc;
   ReadAheadJob& ahead = Ahead();
   // A read ahead of another file goes on: this may be a level played again, after which the
@@ -174,7 +176,7 @@ std::shared_ptr<const CompactJson> SceneDocuments::Get(const std::string& path) 
   if (!doc && last && last->Path == path && last->Text == print) doc = last->Doc;
   // Room is made before the parse, so that the new document never stands beside the kept one.
   last.reset();
-  if (!doc) doc = std::make_shared<const CompactJson>(JsonText::ParseCompact(*text, path));
+  if (!doc) doc = std::make_shared<const CompactJson>(JsonText::ParseCompact(text, path));
   last = Kept{path, print, doc};
   return doc;
 }

@@ -79,6 +79,14 @@ void Chunk::Show() {
   if (Collider* c = GetCollider()) c->SetEnabled(true);
 }
 
+void Chunk::PrefetchParts() const {
+  const SceneObject* o = Object();
+  __builtin_prefetch(o);
+  __builtin_prefetch(&o->GetNode().LocalPosition());
+  if (_renderer) __builtin_prefetch(_renderer);
+  if (_collider) __builtin_prefetch(_collider);
+}
+
 void Chunk::Respawn() {
   glm::vec3 p = GetNode().Position();
   p.y = RespawnHeight;

@@ -40,6 +40,9 @@ class Chunk : public Behaviour {
   void Destr();
   // Back at its stored place, drawn and colliding.
   void Show();
+  // Asks for the memory Show and Respawn read, a few chunks ahead: a field shows thousands in
+  // a row, and each one's parts lie apart.
+  void PrefetchParts() const;
   // Drawn and colliding from below, then grows up to its stored height.
   void Respawn();
   // Takes the field of the last platform that starts before the chunk along the course.

@@ -22,6 +22,15 @@ const glm::vec3 Forward{0.0f, 0.0f, 1.0f};
 // Chunk centres land exactly on group borders at the default sizes (7.5 columns a group);
 // this slack keeps "lower index first" from depending on rounding.
 constexpr float BorderSlack = 1e-4f;
+
+// Walking a list of chunks: the chunk itself two steps ahead, then its parts one step ahead,
+// once the chunk's own memory has arrived. Only chunks before `end` are read: those after a
+// wait may be gone by then.
+void PrefetchAhead(const std::vector<Chunk*>& chunks, std::size_t i, std::size_t end) {
+  constexpr std::size_t Step = 8;
+  if (i + 2 * Step < end) __builtin_prefetch(chunks[i + 2 * Step]);
+  if (i + Step < end) chunks[i + Step]->PrefetchParts();
+}
 }  // namespace
 
 void StoneGenerator::Fields(FieldVisitor& v) {
@@ -196,6 +205,13 @@ Sequence StoneGenerator::ShowingChunks() {
   const std::vector<Chunk*> chunks = AllChunks();
   const int batch = Pifagor::ChunksShowingSpeed;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
+    // The wait comes after chunk 0, then after every batch-th one.
+    std::size_t end = chunks.size();
+    if (batch > 0) {
+      const auto step = static_cast<std::size_t>(batch);
+      end = std::min(end, (i + step - 1) / step * step + 1);
+    }
+    PrefetchAhead(chunks, i, end);
     chunks[i]->Show();
     if (batch > 0 && i % static_cast<std::size_t>(batch) == 0) co_await WaitSeconds(0.02f);
   }
@@ -209,7 +225,10 @@ Sequence StoneGenerator::ChunksRespawning() {
       // Taken out of the list first, so a chunk taken again while growing joins the end.
       std::vector<Chunk*> batch(_deletedChunks.begin(), _deletedChunks.begin() + static_cast<std::ptrdiff_t>(count));
       _deletedChunks.erase(_deletedChunks.begin(), _deletedChunks.begin() + static_cast<std::ptrdiff_t>(count));
-      for (Chunk* c : batch) c->Respawn();
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        PrefetchAhead(batch, i, batch.size());
+        batch[i]->Respawn();
+      }
     }
     co_await WaitSeconds(static_cast<float>(Pifagor::ChunksRespawnTime));
   }

@@ -66,11 +66,14 @@ class Event {
     ++_raising;
     const std::size_t count = _handlers.size();
     for (std::size_t i = 0; i < count; ++i) {
-      if (!Live(_handlers[i])) continue;
-      auto fn = _handlers[i].Fn;  // the vector may grow inside the call
-      fn(args...);
+      if (!Live(_handlers[i])) {
+        _stale = true;
+        continue;
+      }
+      // The callable has a block of its own: the list may grow inside the call, the block stays.
+      (*_handlers[i].Fn)(args...);
     }
-    if (--_raising == 0) Compact();
+    if (--_raising == 0 && _stale) Compact();
   }
 
   void Clear() {
@@ -81,7 +84,7 @@ class Event {
  private:
   struct Handler {
     SubscriptionId Id = 0;
-    std::function<void(Args...)> Fn;
+    std::unique_ptr<std::function<void(Args...)>> Fn;
     std::weak_ptr<LifeToken> Token;
     const void* Owner = nullptr;
     bool HasToken = false;
@@ -91,7 +94,7 @@ class Event {
   SubscriptionId Add(std::function<void(Args...)> fn, std::weak_ptr<LifeToken> token, const void* owner) {
     Handler h;
     h.Id = ++_nextId;
-    h.Fn = std::move(fn);
+    h.Fn = std::make_unique<std::function<void(Args...)>>(std::move(fn));
     h.HasToken = !token.expired();
     h.Token = std::move(token);
     h.Owner = owner;
@@ -106,14 +109,19 @@ class Event {
   }
   void CompactIfIdle() {
     if (_raising == 0) Compact();
+    else _stale = true;
   }
   void Compact() {
     std::erase_if(_handlers, [](const Handler& h) { return !Live(h); });
+    _stale = false;
   }
 
   std::vector<Handler> _handlers;
   SubscriptionId _nextId = 0;
   int _raising = 0;
+  // A handler was removed or found dead since the last compacting (which a raise leaves for
+  // its end, and then only when there is something to drop).
+  bool _stale = false;
 };
 
 }  // namespace qr

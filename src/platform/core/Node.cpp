@@ -18,9 +18,14 @@ std::vector<Node*>& Node::Queue() {
 
 std::vector<Node*> Node::TakeMovedQueue() {
   std::vector<Node*> taken;
-  taken.swap(Queue());
-  for (Node* n : taken) n->_queued = false;
+  TakeMovedQueue(taken);
   return taken;
+}
+
+void Node::TakeMovedQueue(std::vector<Node*>& into) {
+  into.clear();
+  into.swap(Queue());
+  for (Node* n : into) n->_queued = false;
 }
 
 void Node::SetWatched(bool watched) {

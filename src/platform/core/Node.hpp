@@ -84,6 +84,9 @@ class Node {
   // Takes the queue (each node once) and leaves it empty; taken nodes queue again on their
   // next change.
   static std::vector<Node*> TakeMovedQueue();
+  // The same into a list the caller keeps: its emptied memory becomes the new queue's, so a
+  // queue taken every frame does not grow afresh each time.
+  static void TakeMovedQueue(std::vector<Node*>& into);
   // Removes a node from the queue before it goes away.
   void ForgetMoved();
   // Removes every node of a destroyed object from the queue at once (a scene clear).

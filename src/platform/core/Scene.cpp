@@ -1,6 +1,8 @@
 #include "platform/core/Scene.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/core/Application.hpp"
 #include "platform/core/ObjectCopier.hpp"
@@ -8,6 +10,13 @@
 
 namespace qr {
 
+namespace {
+bool IdleEight(const unsigned char* flags) {
+  std::uint64_t word;
+  std::memcpy(&word, flags, sizeof word);
+  return word == 0;
+}
+}  // namespace
 
 SceneObject* Scene::CreateDetached(const std::string& name) { return new SceneObject(name); }
 
@@ -138,6 +147,9 @@ void Scene::UnregisterUpdate(Component* c) {
 void Scene::RunUpdates() {
   // New components appended during the loop have not started and are skipped by the check.
   for (std::size_t i = 0; i < _updates.size(); ++i) {
+    // Most listed components sit idle (effects not playing): step over eight at a time.
+    while (i + 8 <= _updateAwake.size() && IdleEight(&_updateAwake[i])) i += 8;
+    if (i >= _updates.size()) break;
     if (!_updateAwake[i]) continue;
     Component* c = _updates[i];
     if (c && c->_started && c->_enabled && !c->_destroyed && c->_object->_activeInHierarchy) c->Update();

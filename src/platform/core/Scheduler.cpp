@@ -44,6 +44,7 @@ void Scheduler::Resume(SequenceState* s) {
   if (s->Status == SequenceStatus::Running && s->Root.done()) {
     s->Status = SequenceStatus::Finished;
     if (s->Owner) --s->Owner->_sequenceCount;
+    _ended = true;
   }
   if (s->Status != SequenceStatus::Running && s->Root) {
     s->Root.destroy();
@@ -57,6 +58,7 @@ void Scheduler::Stop(const SequenceHandle& handle) {
   if (!s || s->Status != SequenceStatus::Running) return;
   s->Status = SequenceStatus::Stopped;
   if (s->Owner) --s->Owner->_sequenceCount;
+  _ended = true;
   if (!s->Resuming && s->Root) {
     s->Root.destroy();
     s->Root = {};
@@ -94,6 +96,7 @@ void Scheduler::CancelInvoke(Behaviour* owner, const std::string& name) {
     if (!c->Cancelled && c->Owner == owner && c->Name == name) {
       c->Cancelled = true;
       --owner->_callCount;
+      _ended = true;
     }
 }
 
@@ -103,6 +106,7 @@ void Scheduler::CancelAllInvokes(Behaviour* owner) {
     if (!c->Cancelled && c->Owner == owner) {
       c->Cancelled = true;
       --owner->_callCount;
+      _ended = true;
     }
 }
 
@@ -147,6 +151,7 @@ void Scheduler::RunSequenceStage() {
     } else {
       c->Cancelled = true;
       --c->Owner->_callCount;
+      _ended = true;
     }
     auto fn = c->Fn;  // the call may cancel itself
     fn();
@@ -174,7 +179,8 @@ void Scheduler::RunEndOfFrameStage() {
 }
 
 void Scheduler::Compact() {
-  if (_depth != 0) return;
+  if (_depth != 0 || !_ended) return;
+  _ended = false;
   std::erase_if(_sequences, [](const std::shared_ptr<SequenceState>& s) { return s->Status != SequenceStatus::Running; });
   std::erase_if(_calls, [](const std::unique_ptr<Call>& c) { return c->Cancelled; });
 }
@@ -197,6 +203,7 @@ void Scheduler::Reset() {
   _sequences.clear();
   _calls.clear();
   _depth = 0;
+  _ended = false;
 }
 
 }  // namespace qr

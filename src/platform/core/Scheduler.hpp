@@ -60,6 +60,8 @@ class Scheduler {
   static inline std::vector<Call*> _callSpare;
   static inline std::uint64_t _callOrder = 0;
   static inline int _depth = 0;
+  // Something finished, stopped or was cancelled since the lists were last compacted.
+  static inline bool _ended = false;
 };
 
 }  // namespace qr

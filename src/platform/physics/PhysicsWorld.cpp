@@ -956,7 +956,7 @@ struct PhysicsWorld::Impl {
     RenewIfEmpty();
     if (LayerRevision != PhysicsLayers::Revision()) RefreshFilters();
 
-    Moved = Node::TakeMovedQueue();
+    Node::TakeMovedQueue(Moved);
     for (Node* n : Moved) NodeMoved(n);
     Moved.clear();
 
@@ -1065,7 +1065,7 @@ struct PhysicsWorld::Impl {
       FollowBody(b);
     }
     // Those moves are the simulation's own, not code's.
-    Moved = Node::TakeMovedQueue();
+    Node::TakeMovedQueue(Moved);
     Moved.clear();
   }
 };

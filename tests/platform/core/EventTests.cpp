@@ -38,6 +38,26 @@ TEST_F(Events, ChangesDuringARaise) {
   EXPECT_THAT(log, ElementsAre("first", "third", "added"));
 }
 
+// What a raise leaves behind: a handler removed during it lets go of what it holds once the
+// raise is over, and a handler that makes the list grow under itself still runs to its end.
+TEST_F(Events, RaiseLetsGoOfRemovedHandlersAndSurvivesGrowth) {
+  Event<> e;
+  auto held = std::make_shared<int>(0);
+  SubscriptionId removed = 0;
+  std::string tail;
+  e.Subscribe([&] {
+    e.Unsubscribe(removed);
+    for (int i = 0; i < 64; ++i) e.Subscribe([] {});
+    tail += "ran";  // the list moved in memory meanwhile
+  });
+  removed = e.Subscribe([held] { ++*held; });
+  EXPECT_EQ(held.use_count(), 2);
+  e.Raise();
+  EXPECT_EQ(*held, 0);
+  EXPECT_EQ(held.use_count(), 1);
+  EXPECT_EQ(tail, "ran");
+}
+
 class Listener : public Behaviour {
   QR_COMPONENT(Listener)
  public:

@@ -206,6 +206,30 @@ TEST_F(Lifecycle, UpdatesComeBackInCreationOrderAfterSwitchingOrIdling) {
   }
 }
 
+// Long runs of idle components (a level's effects) are stepped over in blocks: one woken
+// inside such a run still runs in its place, in the frame a wake before its turn makes.
+TEST_F(Lifecycle, ComponentWokenAmongManyIdleOnesRunsInItsPlace) {
+  std::vector<Napper*> n;
+  for (int i = 0; i < 30; ++i) {
+    n.push_back(Scene::CreateObject("n")->AddComponent<Napper>());
+    n.back()->Name = std::to_string(i);
+  }
+  Frame();
+  Take();
+  for (Napper* each : n) each->Idle(true);
+  n[0]->Idle(false);
+  n[29]->Idle(false);
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("0", "29"));
+  n[0]->Act = [&] { n[13]->Idle(false); };  // before its turn: this frame
+  n[29]->Act = [&] { n[5]->Idle(false); };  // after its turn: the next one
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("0", "13", "29"));
+  n[0]->Act = n[29]->Act = nullptr;
+  Frame();
+  EXPECT_THAT(Take(), ElementsAre("0", "5", "13", "29"));
+}
+
 // On its way out, takes a component off another object (kept or going too).
 struct Remover : Behaviour {
   QR_COMPONENT(Remover)

@@ -118,6 +118,26 @@ TEST_F(Nodes, WatchedNodesQueueOnceWhenAnAncestorMoves) {
   EXPECT_TRUE(Node::MovedQueue().empty());
 }
 
+// The physics takes the queue into a list it keeps from frame to frame: what that list held
+// from the last frame must neither come back in the queue nor stay among the taken nodes.
+TEST_F(Nodes, QueueTakenIntoAKeptListHoldsOnlyThisFramesNodes) {
+  SceneObject* a = Scene::CreateObject("a");
+  SceneObject* b = Scene::CreateObject("b");
+  a->GetNode().SetWatched(true);
+  b->GetNode().SetWatched(true);
+  std::vector<Node*> kept;
+  Node::TakeMovedQueue(kept);
+  EXPECT_EQ(kept, (std::vector<Node*>{&a->GetNode(), &b->GetNode()}));
+  b->GetNode().SetLocalPosition({1, 0, 0});
+  Node::TakeMovedQueue(kept);  // last frame's nodes still in it
+  EXPECT_EQ(kept, std::vector<Node*>{&b->GetNode()});
+  EXPECT_TRUE(Node::MovedQueue().empty());
+  a->GetNode().SetLocalPosition({2, 0, 0});
+  b->GetNode().SetLocalPosition({3, 0, 0});  // taken nodes queue again on their next change
+  EXPECT_EQ(Node::MovedQueue(), (std::vector<Node*>{&a->GetNode(), &b->GetNode()}));
+  Node::TakeMovedQueue(kept);
+}
+
 // The world placement from scratch: the product every cached or shortened refresh must match
 // bit for bit, since play reads these floats.
 glm::mat4 FullWorld(const Node& n) {

@@ -117,6 +117,8 @@ class SceneObject {
   // Changes whenever an object or component joins, leaves or moves within the subtree (not
   // when active flags change), so that a lookup over the subtree can keep its answer till then.
   std::uint64_t TreeStamp() const { return _treeStamp; }
+  // Changes whenever any object or component anywhere joins, leaves or moves in a tree.
+  static std::uint64_t TreeClock() { return _treeClock; }
 
   bool IsDestroyed() const { return _destroyed; }
   // False when no component here takes physics callbacks: a contact with a block, whose

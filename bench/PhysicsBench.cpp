@@ -58,12 +58,14 @@ Regrowth& Regrowing() {
   return r;
 }
 
-// Takes every block its sensor enters, as the pickup sensor does.
+// Takes every block its sensor enters, as the pickup sensor does; like it, it takes the trigger
+// contacts of blocks only, so its sensor over the platforms is not computed.
 class Scoop : public Behaviour {
   QR_COMPONENT(Scoop)
  public:
   int Taken = 0;
   bool Regrows = true;  // taken blocks wait to grow back
+  const char* TriggerTag() const override { return "Chunk"; }
   void OnTriggerEnter(Collider& other) override {
     if (other.CompareTag("Chunk") && other.Enabled()) {
       other.SetEnabled(false);

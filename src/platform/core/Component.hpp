@@ -50,7 +50,8 @@ enum ComponentHook : unsigned {
   HookEnable = 1u << 5,
   HookDisable = 1u << 6,
   HookDestroy = 1u << 7,
-  HookTrigger = 1u << 8,  // one of the OnTrigger* hooks (HookPhysics is set too)
+  HookTrigger = 1u << 8,    // one of the OnTrigger* hooks (HookPhysics is set too)
+  HookCollision = 1u << 9,  // one of the OnCollision* hooks (HookPhysics is set too)
 };
 
 // A C++ class attached to one scene object. The engine calls the hooks below; none of them
@@ -170,7 +171,7 @@ void InitComponentHooks(Component* c) {
   if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnCollisionStay), void (Component::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnCollisionExit), void (Component::*)(Collider&)>)
-    hooks |= HookPhysics;
+    hooks |= HookPhysics | HookCollision;
   if constexpr (requires { T::IndexedInScene; })
     if (T::IndexedInScene) hooks |= HookIndexed;
   c->_hooks = hooks;

@@ -181,6 +181,7 @@ void Scene::DestroyComponent(Component* c, bool objectGoes) {
   c->_destroyed = true;
   if ((c->_hooks & HookPhysics) && c->_object->_physicsHandlers > 0) --c->_object->_physicsHandlers;
   if ((c->_hooks & HookTrigger) && c->_object->_triggerHandlers > 0) --c->_object->_triggerHandlers;
+  if ((c->_hooks & HookCollision) && c->_object->_collisionHandlers > 0) --c->_object->_collisionHandlers;
   if (c->_token) c->_token->Alive = false;
   UnregisterUpdate(c);
   if (c->_indexSlot >= 0) SceneIndex::Remove(c);

@@ -32,6 +32,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, bool runLifecycle) 
   raw->_object = this;
   if (raw->_hooks & HookPhysics) ++_physicsHandlers;
   if (raw->_hooks & HookTrigger) ++_triggerHandlers;
+  if (raw->_hooks & HookCollision) ++_collisionHandlers;
   _components.push_back(std::move(c));
   if (_components.size() <= KnownClasses) _classOf[_components.size() - 1] = static_cast<std::int16_t>(raw->_class);
   TouchTree();

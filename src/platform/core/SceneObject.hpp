@@ -119,13 +119,16 @@ class SceneObject {
   // Changes whenever an object or component joins, leaves or moves within the subtree (not
   // when active flags change), so that a lookup over the subtree can keep its answer till then.
   std::uint64_t TreeStamp() const { return _treeStamp; }
+  // Changes whenever any object or component anywhere joins, leaves or moves in a tree.
+  static std::uint64_t TreeClock() { return _treeClock; }
 
   bool IsDestroyed() const { return _destroyed; }
   // False when no component here takes physics callbacks: a contact with a block, whose
   // components take none, then costs no walk over them.
   bool HasPhysicsHandlers() const { return _physicsHandlers != 0; }
-  // The same for the trigger callbacks alone.
+  // The same for the trigger callbacks alone, and for the contact callbacks alone.
   bool HasTriggerHandlers() const { return _triggerHandlers != 0; }
+  bool HasCollisionHandlers() const { return _collisionHandlers != 0; }
   // Kept across scene loads (roots only: a child follows its root).
   bool IsPersistent() const { return _persistent; }
   bool InScene() const { return _inScene; }
@@ -166,7 +169,8 @@ class SceneObject {
   // Some component was attached that SceneIndex lists, so entering the scene must look at them.
   bool _hasIndexed = false;
   std::uint16_t _physicsHandlers = 0;  // components with a physics hook, not destroyed
-  std::uint16_t _triggerHandlers = 0;  // of them, those with a trigger hook
+  std::uint16_t _triggerHandlers = 0;    // of them, those with a trigger hook
+  std::uint16_t _collisionHandlers = 0;  // and those with a contact hook
   std::uint64_t _treeStamp;
   Node _node{this};
   ComponentList _components;

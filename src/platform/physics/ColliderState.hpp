@@ -30,7 +30,10 @@ struct ColliderState {
   std::uint32_t Slot = 0xFFFFFFFFu;  // place in the field grid, for a block kept out of Bullet's broadphase
   std::uint32_t Uid = 0;             // the broadphase id Bullet would have given such a block
 
-  const void* BoundParent = nullptr;    // parent node when Body was looked up
+  // The body above it as last found, and when: valid while neither the bodies nor any tree change.
+  BodyState* Above = nullptr;
+  std::uint32_t AboveEpoch = 0;
+  std::uint64_t AboveClock = 0;
   int ChildIndex = -1;                  // place in the body's compound (solid members)
   btCollisionObject* Object = nullptr;  // own object: static colliders and body triggers
   btCollisionShape* Shape = nullptr;    // shared, owned by the shape cache

@@ -45,45 +45,45 @@ bool ContactTracker::Alive(const ColliderState* s, std::uint32_t serial) {
 
 void ContactTracker::Touch(ColliderState* a, ColliderState* b, bool trigger) {
   if (b->Id < a->Id) std::swap(a, b);
-  std::uint64_t key = Key(a, b);
-  auto it = _index.find(key);
-  if (it == _index.end()) {
-    const bool fresh = std::find(_goingOn.begin(), _goingOn.end(), key) == _goingOn.end();
-    _index.emplace(key, _pairs.size());
-    _pairs.push_back({a, b, a->Serial, b->Serial, trigger, true, fresh});
-    return;
-  }
-  Pair& p = _pairs[it->second];
-  if (p.SerialA != a->Serial || p.SerialB != b->Serial || p.Trigger != trigger) {
-    // The old overlap ended silently (a collider left and came back, or turned into a trigger).
-    p = {a, b, a->Serial, b->Serial, trigger, true, true};
-    return;
-  }
-  p.Touched = true;
+  _touched.push_back({Key(a, b), a, b, trigger});
 }
 
 void ContactTracker::GoingOn(const ColliderState* a, const ColliderState* b) { _goingOn.push_back(Key(a, b)); }
 
 void ContactTracker::Finish() {
   _calls.clear();
-  _goingOn.clear();
-  // Pairs new in this step: in collider order, not in the order the broadphase found them.
-  if (_settled < _pairs.size()) {
-    std::sort(_pairs.begin() + static_cast<std::ptrdiff_t>(_settled), _pairs.end(),
-              [](const Pair& x, const Pair& y) { return Key(x.A, x.B) < Key(y.A, y.B); });
-    for (std::size_t i = _settled; i < _pairs.size(); ++i) _index[Key(_pairs[i].A, _pairs[i].B)] = i;
+  // The step's touches in key order, each pair once, met against the pairs kept so far (in
+  // key order too). Pairs new in this step join in that order: in collider order, not in the
+  // order the broadphase found them. A handful of pairs a step: sorting beats any map.
+  const auto byKey = [](const auto& x, const auto& y) { return x.Key < y.Key; };
+  std::sort(_touched.begin(), _touched.end(), byKey);
+  _touched.erase(std::unique(_touched.begin(), _touched.end(), [](const Touched& x, const Touched& y) { return x.Key == y.Key; }),
+                 _touched.end());
+  std::size_t j = 0;
+  for (const Touched& t : _touched) {
+    while (j < _keys.size() && _keys[j].Key < t.Key) ++j;
+    if (j < _keys.size() && _keys[j].Key == t.Key) {
+      Pair& p = _pairs[_keys[j].Index];
+      if (p.SerialA != t.A->Serial || p.SerialB != t.B->Serial || p.Trigger != t.Trigger) {
+        // The old overlap ended silently (a collider left and came back, or turned into a trigger).
+        p = {t.A, t.B, t.A->Serial, t.B->Serial, t.Trigger, true, true};
+      } else {
+        p.Touched = true;
+      }
+      continue;
+    }
+    const bool fresh = std::find(_goingOn.begin(), _goingOn.end(), t.Key) == _goingOn.end();
+    _pairs.push_back({t.A, t.B, t.A->Serial, t.B->Serial, t.Trigger, true, fresh});
   }
+  _touched.clear();
+  _goingOn.clear();
+
   std::size_t kept = 0;
   for (std::size_t i = 0; i < _pairs.size(); ++i) {
     Pair p = _pairs[i];
-    std::uint64_t key = Key(p.A, p.B);
-    if (!Alive(p.A, p.SerialA) || !Alive(p.B, p.SerialB)) {
-      _index.erase(key);
-      continue;
-    }
+    if (!Alive(p.A, p.SerialA) || !Alive(p.B, p.SerialB)) continue;
     if (!p.Touched) {
       _calls.push_back({p.A, p.B, p.SerialA, p.SerialB, p.Trigger ? Kind::TriggerExit : Kind::CollisionExit});
-      _index.erase(key);
       continue;
     }
     Kind k = p.Trigger ? (p.Fresh ? Kind::TriggerEnter : Kind::TriggerStay)
@@ -91,11 +91,12 @@ void ContactTracker::Finish() {
     _calls.push_back({p.A, p.B, p.SerialA, p.SerialB, k});
     p.Fresh = false;
     p.Touched = false;
-    if (kept != i) _index[key] = kept;
     _pairs[kept++] = p;
   }
   _pairs.resize(kept);
-  _settled = kept;
+  _keys.clear();
+  for (std::size_t i = 0; i < kept; ++i) _keys.push_back({Key(_pairs[i].A, _pairs[i].B), i});
+  std::sort(_keys.begin(), _keys.end(), byKey);
 
   // Calls may switch colliders off or destroy them; each one checks before it runs.
   for (const Call& c : _calls) {
@@ -109,6 +110,8 @@ void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32
                               std::uint32_t otherSerial) {
   const bool trigger =
       call.What == Kind::TriggerEnter || call.What == Kind::TriggerStay || call.What == Kind::TriggerExit;
+  // Only classes that override a hook of this kind are called: for the others it does nothing.
+  const unsigned hook = trigger ? HookTrigger : HookCollision;
   for (int side = 0; side < 2; ++side) {
     if (!Alive(self, selfSerial) || !Alive(other, otherSerial)) return;
     SceneObject* own = self->Owner->Object();
@@ -118,14 +121,14 @@ void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32
       target = self->Body->Owner->Object();
       if (target == own) return;
     }
-    if (!target->HasPhysicsHandlers()) continue;
+    if (!(trigger ? target->HasTriggerHandlers() : target->HasCollisionHandlers())) continue;
     // Index loop: a callback may add components, or take the objects down (a scene clear
     // deletes them at once), so liveness comes before the object is read again.
     for (std::size_t i = 0;; ++i) {
       if (!Alive(self, selfSerial) || !Alive(other, otherSerial)) return;
       if (i >= target->Components().size()) break;
       Component* comp = target->Components()[i].get();
-      if (!(comp->Hooks() & HookPhysics) || !comp->IsActiveAndEnabled()) continue;
+      if (!(comp->Hooks() & hook) || !comp->IsActiveAndEnabled()) continue;
       Collider& o = *other->Owner;
       if (trigger && !Takes(*comp, o)) continue;
       switch (call.What) {
@@ -142,8 +145,8 @@ void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32
 
 void ContactTracker::Clear() {
   _pairs.clear();
-  _settled = 0;
-  _index.clear();
+  _keys.clear();
+  _touched.clear();
   _calls.clear();
   _goingOn.clear();
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace qr {
@@ -54,9 +53,20 @@ class ContactTracker {
   static void CallSide(const Call& call, ColliderState* self, std::uint32_t selfSerial, ColliderState* other,
                        std::uint32_t otherSerial);
 
-  std::vector<Pair> _pairs;
-  std::size_t _settled = 0;  // pairs before this index were there at the last Finish
-  std::unordered_map<std::uint64_t, std::size_t> _index;
+  struct Touched {
+    std::uint64_t Key;
+    ColliderState* A;
+    ColliderState* B;
+    bool Trigger;
+  };
+  struct Keyed {
+    std::uint64_t Key;
+    std::size_t Index;
+  };
+
+  std::vector<Pair> _pairs;       // in the order they first touched
+  std::vector<Keyed> _keys;       // the pairs' keys in order, with their places in _pairs
+  std::vector<Touched> _touched;  // this step's, in the order reported
   std::vector<Call> _calls;
   std::vector<std::uint64_t> _goingOn;  // keys, for this step only
 };

@@ -44,6 +44,12 @@ std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btV
 
 void FieldGrid::Move(std::uint32_t slot, const btVector3& lo, const btVector3& hi) {
   Entry& e = Slot(slot);
+  if (e.Hidden) {
+    // Linked where it stands when shown again.
+    e.Lo = lo;
+    e.Hi = hi;
+    return;
+  }
   const std::uint64_t cell = CellOf(lo, hi);
   if (cell == e.Cell) {
     e.Lo = lo;
@@ -57,8 +63,22 @@ void FieldGrid::Move(std::uint32_t slot, const btVector3& lo, const btVector3& h
   Link(slot);
 }
 
-void FieldGrid::Remove(std::uint32_t slot) {
+void FieldGrid::Hide(std::uint32_t slot) {
+  Entry& e = Slot(slot);
+  if (e.Hidden) return;
   Unlink(slot);
+  e.Hidden = true;
+}
+
+void FieldGrid::Show(std::uint32_t slot) {
+  Entry& e = Slot(slot);
+  if (!e.Hidden) return;
+  e.Hidden = false;
+  Link(slot);
+}
+
+void FieldGrid::Remove(std::uint32_t slot) {
+  if (!Slot(slot).Hidden) Unlink(slot);
   Slot(slot) = Entry();
   _free.push_back(slot);
   if (Size() == 0) Clear();
@@ -119,7 +139,7 @@ void FieldGrid::Coarsen(const btVector3& centre, long limit) {
   _x0 = _z0 = _nx = _nz = 0;
   _relinking = true;
   for (std::uint32_t slot = 0; slot < _count; ++slot)
-    if (Slot(slot).State) Link(slot);
+    if (Slot(slot).State && !Slot(slot).Hidden) Link(slot);
   _relinking = false;
 }
 

@@ -29,18 +29,18 @@ class FieldGrid {
     std::uint64_t Cell = 0;
     // Neighbours in its cell's list (None at either end): linking and unlinking allocate nothing.
     std::uint32_t Prev = None, Next = None;
-    bool Hidden = false;  // queries pass it by without reading its collider
+    bool Hidden = false;  // out of its cell's list: queries never walk it
   };
 
   // Returns the entry's slot, stable until it is removed.
   std::uint32_t Insert(ColliderState* s, const btVector3& lo, const btVector3& hi);
   void Move(std::uint32_t slot, const btVector3& lo, const btVector3& hi);
   void Remove(std::uint32_t slot);
-  // A hidden entry keeps its slot, cell and moves, but queries do not meet it (a block switched
-  // off: most blocks under a trigger are, once it has swept over them). Switching stays a flag:
-  // a field switches its blocks by the hundred each frame.
-  void Hide(std::uint32_t slot) { Slot(slot).Hidden = true; }
-  void Show(std::uint32_t slot) { Slot(slot).Hidden = false; }
+  // A hidden entry keeps its slot and moves, but leaves its cell's list, so that queries do not
+  // even walk it (a block switched off: most blocks under a trigger are, once it has swept over
+  // them). Either way is a few links changed: a field switches its blocks by the hundred a frame.
+  void Hide(std::uint32_t slot);
+  void Show(std::uint32_t slot);
   void Clear();
   std::size_t Size() const { return _count - _free.size(); }
   const Entry& At(std::uint32_t slot) const { return Slot(slot); }
@@ -64,7 +64,7 @@ class FieldGrid {
         for (std::uint32_t slot = _cells[Index(x, z)]; slot != None;) {
           const Entry& e = Slot(slot);
           const std::uint32_t next = e.Next;
-          if (!e.Hidden && e.Lo.x() <= hi.x() && e.Hi.x() >= lo.x() && e.Lo.y() <= hi.y() && e.Hi.y() >= lo.y() &&
+          if (e.Lo.x() <= hi.x() && e.Hi.x() >= lo.x() && e.Lo.y() <= hi.y() && e.Hi.y() >= lo.y() &&
               e.Lo.z() <= hi.z() && e.Hi.z() >= lo.z())
             f(slot, e);
           slot = next;

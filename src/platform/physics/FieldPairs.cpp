@@ -40,11 +40,12 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
       ColliderState* b = e.State;
       if (b->Parked || !(Bit(b->Layer) & mask) || !(group & PhysicsLayers::CollisionMask(b->Layer))) return;
       if (!t->BuiltTrigger && !b->BuiltTrigger) return;
-      auto it = _index.find(Key(t, slot));
-      if (it != _index.end()) {
-        _pairs[it->second].Seen = true;
-        return;
-      }
+      // Most steps hold no pair at all: the lookup is skipped then.
+      if (!_pairs.empty())
+        if (auto it = _index.find(Key(t, slot)); it != _index.end()) {
+          _pairs[it->second].Seen = true;
+          return;
+        }
       // Until the boxes come near, a pair would only hold an empty manifold.
       if (ClearlyApart(t->Object->getCollisionShape(), t->Object->getWorldTransform(), b->Shape, b->World)) return;
       Add(t, b, slot);

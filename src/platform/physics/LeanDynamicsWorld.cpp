@@ -1,7 +1,9 @@
 #include "platform/physics/LeanDynamicsWorld.hpp"
 
+#include <cstring>
 #include <new>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 namespace qr {
@@ -58,7 +60,33 @@ LeanDynamicsWorld::LeanDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInter
 
 void LeanDynamicsWorld::updateAabbs() {
   for (btCollisionObject* o : *_movers)
-    if (o->isActive()) updateSingleAabb(o);
+    if (o->isActive()) RefreshAabb(o);
+}
+
+void LeanDynamicsWorld::RefreshAabb(btCollisionObject* o) {
+  // The bounds as updateSingleAabb makes them.
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  const btVector3 slack(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  lo -= slack;
+  hi += slack;
+  if (getDispatchInfo().m_useContinuous && o->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+      !o->isStaticOrKinematicObject()) {
+    btVector3 lo2, hi2;
+    o->getCollisionShape()->getAabb(o->getInterpolationWorldTransform(), lo2, hi2);
+    lo2 -= slack;
+    hi2 += slack;
+    lo.setMin(lo2);
+    hi.setMax(hi2);
+  }
+  const auto* p = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+  const auto* broadphase = static_cast<const btDbvtBroadphase*>(getBroadphase());
+  // Bit for bit: only then is the entry exactly what the call would leave.
+  if (p && p->stage == broadphase->m_stageCurrent &&
+      std::memcmp(lo.m_floats, p->m_aabbMin.m_floats, 3 * sizeof(btScalar)) == 0 &&
+      std::memcmp(hi.m_floats, p->m_aabbMax.m_floats, 3 * sizeof(btScalar)) == 0)
+    return;
+  updateSingleAabb(o);
 }
 
 void LeanDynamicsWorld::saveKinematicState(btScalar timeStep) {

@@ -18,6 +18,12 @@ class LeanDynamicsWorld : public btDiscreteDynamicsWorld {
                     btCollisionConfiguration* config, const std::vector<btCollisionObject*>* movers);
 
   void updateAabbs() override;
+  // updateSingleAabb, except that bounds the broadphase entry holds already, in the moving
+  // set and refreshed since the last broadphase pass, are not written again: Bullet would only
+  // put the entry first in its stage's list, and the moving objects, refreshed every step,
+  // never stay in a list long enough for its order to matter (it decides which fixed objects
+  // join the fixed tree first).
+  void RefreshAabb(btCollisionObject* o);
   // Marks a static object as outside every island (the stock pass does it each step).
   static void MarkStatic(btCollisionObject* o);
 

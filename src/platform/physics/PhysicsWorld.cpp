@@ -316,6 +316,18 @@ struct PhysicsWorld::Impl {
     return nullptr;
   }
 
+  // The body above a collider, asked at each of its moves: a block growing back moves for
+  // dozens of frames, and walking up its parents each time costs more than the move.
+  BodyState* BodyAbove(ColliderState* s) {
+    const std::uint64_t clock = SceneObject::TreeClock();
+    if (s->AboveEpoch != BodyEpoch || s->AboveClock != clock) {
+      s->Above = FindBody(*s->Owner);
+      s->AboveEpoch = BodyEpoch;
+      s->AboveClock = clock;
+    }
+    return s->Above;
+  }
+
   static btTransform Placement(const Collider& c) {
     const Node& n = c.GetNode();
     return ToBt(n.TransformPoint(c.Center()), n.Rotation());
@@ -581,12 +593,9 @@ struct PhysicsWorld::Impl {
       }
       return;
     }
-    // Switching a block back on is the common case: skip the walk up to find a body when
-    // neither the bodies nor the block's parent changed since the last one.
-    const Node* parent = c.GetNode().Parent();
-    BodyState* body = (s->InWorld && s->BoundEpoch == BodyEpoch && s->BoundParent == parent) ? s->Body : FindBody(c);
+    // Switching a block back on is the common case: the body above it is mostly known already.
+    BodyState* body = BodyAbove(s);
     s->BoundEpoch = BodyEpoch;
-    s->BoundParent = parent;
     bool trigger = c.IsTrigger();
     int layer = c.Layer();
     if (s->InWorld) {
@@ -704,9 +713,9 @@ struct PhysicsWorld::Impl {
       if (!s->Object) continue;
       s->Object->setWorldTransform(place * s->Local);
       s->Object->setInterpolationWorldTransform(place * s->Local);
-      World->updateSingleAabb(s->Object);
+      World->RefreshAabb(s->Object);
     }
-    World->updateSingleAabb(b->Body.get());
+    World->RefreshAabb(b->Body.get());
   }
 
   void ProcessBody(BodyState* b) {
@@ -732,13 +741,13 @@ struct PhysicsWorld::Impl {
         }
         if (!s->Body) {
           // Re-parented under a body? Then it joins it.
-          if (node->Parent() && FindBody(*c)) {
+          if (node->Parent() && BodyAbove(s)) {
             s->Dirty = true;
             Queue(s);
           } else {
             UpdateStatic(s);
           }
-        } else if (FindBody(*c) != s->Body) {
+        } else if (BodyAbove(s) != s->Body) {
           s->Dirty = true;
           Queue(s);
         } else if (!LocalUnchanged(s)) {

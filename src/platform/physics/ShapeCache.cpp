@@ -9,6 +9,9 @@ constexpr float MinExtent = 1e-4f;
 }
 
 btCollisionShape* ShapeCache::Box(const btVector3& halfExtents) {
+  if (_lastBox && halfExtents.x() == _lastHalf.x() && halfExtents.y() == _lastHalf.y() &&
+      halfExtents.z() == _lastHalf.z())
+    return _lastBox;
   Key key{0, halfExtents.x(), halfExtents.y(), halfExtents.z()};
   auto& slot = _shapes[key];
   if (!slot) {
@@ -20,6 +23,8 @@ btCollisionShape* ShapeCache::Box(const btVector3& halfExtents) {
     box->setMargin(std::min(0.04f, 0.1f * smallest));
     slot = std::move(box);
   }
+  _lastHalf = halfExtents;
+  _lastBox = slot.get();
   return slot.get();
 }
 

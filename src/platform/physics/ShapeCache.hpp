@@ -22,6 +22,9 @@ class ShapeCache {
  private:
   using Key = std::tuple<int, float, float, float>;
   std::map<Key, std::unique_ptr<btCollisionShape>> _shapes;
+  // The box asked for last: a field's blocks ask for the same one, move after move.
+  btVector3 _lastHalf{0, 0, 0};
+  btCollisionShape* _lastBox = nullptr;
 };
 
 }  // namespace qr

@@ -78,6 +78,7 @@ TEST(FieldGrid, QueriesFindExactlyTheEntriesTheirBoxMeetsThroughInsertsMovesHidi
   // Hidden entries, moved while hidden (some far, some a little), shown again where they went.
   for (std::size_t i = 1; i < boxes.size(); i += 4) {  // odd: half of them stay to the clear
     grid.Hide(slots[i]);
+    if (i % 3 == 0) grid.Hide(slots[i]);  // hiding twice is hiding once
     hidden[i] = true;
   }
   check("after hiding");
@@ -88,6 +89,7 @@ TEST(FieldGrid, QueriesFindExactlyTheEntriesTheirBoxMeetsThroughInsertsMovesHidi
   check("after moving hidden entries");
   for (std::size_t i = 1; i < boxes.size(); i += 12) {
     grid.Show(slots[i]);
+    if (i % 5 == 0) grid.Show(slots[i]);
     hidden[i] = false;
   }
   check("after showing a third of them");

@@ -93,6 +93,32 @@ TEST_F(Bodies, ChildCollidersMoveWithTheirBodyAndAReparentedStaticJoinsIt) {
   EXPECT_EQ(tag->GetComponent<BoxCollider>()->AttachedRigidBody(), cart->GetComponent<RigidBody>());
 }
 
+// The world remembers that nothing above a moving static block carries a body; a body coming
+// above it by a change further up the tree (its holder re-parented) must still be found.
+TEST_F(Bodies, AMovingStaticJoinsABodyThatComesAboveItThroughItsHolder) {
+  SceneObject* cart = Scene::CreateObject("cart");
+  cart->SetLayer(Layer("Body"));
+  cart->GetNode().SetPosition(glm::vec3(0, 10, 0));
+  cart->AddComponent<RigidBody>();
+  Box("hull", glm::vec3(0), glm::vec3(1), false, &cart->GetNode(), "Body");
+  SceneObject* holder = Scene::CreateObject("holder");
+  holder->GetNode().SetPosition(glm::vec3(3, 10, 0));
+  SceneObject* tag = Box("tag", glm::vec3(0), glm::vec3(0.5f), false, &holder->GetNode(), "Sensor");
+  for (int i = 0; i < 3; ++i) {
+    tag->GetNode().Translate(glm::vec3(0, 0.01f, 0));  // a static collider moved by code
+    Frame();
+  }
+  ASSERT_EQ(tag->GetComponent<BoxCollider>()->AttachedRigidBody(), nullptr);
+  holder->GetNode().SetParent(&cart->GetNode(), true);
+  Frames(20);
+  EXPECT_EQ(tag->GetComponent<BoxCollider>()->AttachedRigidBody(), cart->GetComponent<RigidBody>());
+  auto hit = Physics::Raycast(glm::vec3(3, 20, 0), glm::vec3(0, -1, 0), 30.0f, Physics::LayerMask("Sensor"));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->HitCollider->Object(), tag);
+  EXPECT_NEAR(hit->Point.y, tag->GetNode().Position().y + 0.25f, 1e-3f) << "its collider went with it";
+  EXPECT_LT(hit->Point.y, 9.8f) << "fell with the cart";
+}
+
 TEST_F(Bodies, StoredFieldsSurviveACopy) {
   SceneObject* original = Scene::CreateObject("original");
   auto* rb = original->AddComponent<RigidBody>();

@@ -34,11 +34,27 @@ struct Fingerprint {
 };
 Fingerprint Of(std::string_view text) { return {text.size(), std::hash<std::string_view>()(text)}; }
 
+// What the check of a scene needs from its document, found by walking it where it was parsed
+// (the worker, for a file read ahead): the first use of each template and component class name,
+// in the order the check meets them. None when the walk found a fault of shape: the load's check
+// then walks the document itself and names the fault.
+struct Uses {
+  struct Use {
+    bool Template;  // else a component class
+    std::string Name;
+    std::string Place;
+  };
+  std::vector<Use> List;
+};
+
 struct Kept {
   std::string Path;
   Fingerprint Text;
   std::shared_ptr<const CompactJson> Doc;
+  std::shared_ptr<const Uses> Names;
 };
+
+std::shared_ptr<const Uses> NamesUsed(const Doc& doc);
 
 // A parsed level takes megabytes: only the file loaded last is kept, enough for a level played
 // again (a restart, a lost level), besides the one read ahead. Play never goes back to an older
@@ -66,7 +82,8 @@ class ReadAheadJob {
         const std::string_view text(static_cast<const char*>(read->Data()), read->Size());
         const Fingerprint print = Of(text);
         auto doc = std::make_shared<const CompactJson>(JsonText::ParseCompact(text, _path, &_stop));
-        _result = Kept{_path, print, std::move(doc)};
+        auto names = NamesUsed(doc->Root());
+        _result = Kept{_path, print, std::move(doc), std::move(names)};
       } catch (...) {
         // Reported by the load itself, which parses the file again.
       }
@@ -156,6 +173,76 @@ class Checker {
   std::unordered_set<std::string_view> _known;  // names in the document being checked
 };
 
+// The Checker's walk without what only the main thread may ask (templates, classes): it
+// notes the names and their places, and gives up at a fault of shape. Touches the document only.
+class NameWalk {
+ public:
+  bool Entries(const Doc& list, const std::string& place) {
+    if (!list.is_array()) return false;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (!Entry(list[i], place, i)) return false;
+    return true;
+  }
+  Uses Found;
+
+ private:
+  bool Entry(const Doc& e, const std::string& list, std::size_t i) {
+    auto place = [&] { return list + "/" + std::to_string(i); };
+    if (!e.is_object()) return false;
+    if (auto b = e.find("batch"); b != e.end()) {
+      if (!Note(true, *b, [&] { return place() + "/batch"; })) return false;
+    } else if (auto t = e.find("template"); t != e.end()) {
+      if (!Note(true, *t, [&] { return place() + "/template"; })) return false;
+    }
+    if (auto comps = e.find("components"); comps != e.end()) {
+      if (!comps->is_array()) return false;
+      for (std::size_t c = 0; c < comps->size(); ++c) {
+        const Doc& ce = (*comps)[c];
+        if (!ce.is_object()) return false;
+        auto type = ce.find("type");
+        if (type == ce.end() || !type->is_string()) return false;
+        Note(false, *type, [&] { return place() + "/components/" + std::to_string(c) + "/type"; });
+      }
+    }
+    if (auto ch = e.find("children"); ch != e.end()) return Entries(*ch, place() + "/children");
+    return true;
+  }
+  template <class Place> bool Note(bool isTemplate, const Doc& name, const Place& place) {
+    if (!name.is_string()) return false;
+    auto& seen = isTemplate ? _templates : _classes;
+    if (seen.insert(name.str()).second) Found.List.push_back({isTemplate, std::string(name.str()), place()});
+    return true;
+  }
+  std::unordered_set<std::string_view> _templates, _classes;
+};
+
+std::shared_ptr<const Uses> NamesUsed(const Doc& doc) {
+  if (!doc.is_object()) return nullptr;
+  auto it = doc.find("objects");
+  if (it == doc.end() || !it->is_array()) return nullptr;
+  NameWalk walk;
+  if (!walk.Entries(*it, "/objects")) return nullptr;
+  return std::make_shared<const Uses>(std::move(walk.Found));
+}
+
+// The check of a document whose names were noted: the same faults, in the same order.
+void CheckNames(const Uses& uses, const std::string& fileName) {
+  for (const Uses::Use& u : uses.List) {
+    if (!u.Template) {
+      if (!ComponentRegistry::IsRegistered(u.Name))
+        throw FileError(fileName, u.Place, "unknown component class \"" + u.Name + "\"");
+      continue;
+    }
+    try {
+      Templates::Get(u.Name);
+    } catch (const TemplateCycle&) {
+      throw;  // already names the templates and where the cycle closes
+    } catch (const FileError& err) {
+      throw FileError(fileName, u.Place, "template \"" + u.Name + "\" cannot be used: " + err.what());
+    }
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<const CompactJson> SceneDocuments::Get(const std::string& path) {
@@ -163,19 +250,26 @@ std::shared_ptr<const CompactJson> SceneDocuments::Get(const std::string& path) 
   if (!text) throw FileError(path, "", "cannot read the file");
   const Fingerprint print = Of(*text);
   std::shared_ptr<const CompactJson> doc;
+  std::shared_ptr<const Uses> names;
   ReadAheadJob& ahead = Ahead();
   // A read ahead of another file goes on: this may be a level played again, after which the
   // one read ahead still comes next.
   if (!ahead.Path().empty() && ahead.Path() == path) {
     std::optional<Kept> read = ahead.Take();
-    if (read && read->Text == print) doc = std::move(read->Doc);
+    if (read && read->Text == print) {
+      doc = std::move(read->Doc);
+      names = std::move(read->Names);
+    }
   }
   std::optional<Kept>& last = Last();
-  if (!doc && last && last->Path == path && last->Text == print) doc = last->Doc;
+  if (!doc && last && last->Path == path && last->Text == print) {
+    doc = last->Doc;
+    names = last->Names;
+  }
   // Room is made before the parse, so that the new document never stands beside the kept one.
   last.reset();
   if (!doc) doc = std::make_shared<const CompactJson>(JsonText::ParseCompact(*text, path));
-  last = Kept{path, print, doc};
+  last = Kept{path, print, doc, std::move(names)};
   return doc;
 }
 
@@ -191,6 +285,9 @@ std::string SceneDocuments::ReadingAhead() { return Ahead().Path(); }
 void SceneDocuments::FinishReadAhead() { Ahead().Wait(); }
 
 void SceneDocuments::Check(const Doc& doc, const std::string& fileName) {
+  // A document read ahead had its walk on the worker: only its names are left to look up.
+  const std::optional<Kept>& last = Last();
+  if (last && last->Names && &last->Doc->Root() == &doc) return CheckNames(*last->Names, fileName);
   if (!doc.is_object()) throw FileError(fileName, "/", "expected a JSON object");
   auto it = doc.find("objects");
   if (it == doc.end() || !it->is_array()) throw FileError(fileName, "/objects", "expected a list of objects");

@@ -77,16 +77,44 @@ TEST_F(SceneLoads, FileBrokenBeforeAnythingIsMadeKeepsTheCurrentScene) {
        "/objects/0/children/0/components/0/type: unknown component class \"Nope\""},
       {"missing template", R"({"objects":[{"id":1,"template":"NoSuchThing"}]})", "/objects/0/template"},
       {"missing batch template", R"({"objects":[{"batch":"NoSuchThing","count":2}]})", "/objects/0/batch"},
+      // The first fault in the file's order is the one named, whatever its kind.
+      {"missing template before a fault of shape", R"({"objects":[{"id":1,"template":"NoSuchThing"},{"id":2,"components":7}]})",
+       "/objects/0/template: template \"NoSuchThing\" cannot be used"},
+      {"fault of shape before a missing template", R"({"objects":[{"id":1,"components":7},{"id":2,"template":"NoSuchThing"}]})",
+       "/objects/0/components: expected a list"},
+      {"unknown class before a missing template",
+       R"({"objects":[{"id":1,"components":[{"id":2,"type":"Nope"}]},{"id":3,"template":"NoSuchThing"}]})",
+       "/objects/0/components/0/type: unknown component class \"Nope\""},
+      {"missing template before an unknown class",
+       R"({"objects":[{"id":1,"children":[{"id":2,"template":"NoSuchThing"}]},{"id":3,"components":[{"id":4,"type":"Nope"}]}]})",
+       "/objects/0/children/0/template"},
+      {"an object's classes before its children's templates",
+       R"({"objects":[{"id":1,"children":[{"id":2,"template":"NoSuchThing"}],"components":[{"id":3,"type":"Nope"}]}]})",
+       "/objects/0/components/0/type: unknown component class \"Nope\""},
+      {"a class known, then unknown further on",
+       R"({"objects":[{"id":1,"components":[{"id":2,"type":"Witness"}]},{"id":3,"components":[{"id":4,"type":"Witness"},{"id":5,"type":"Nope"}]}]})",
+       "/objects/1/components/1/type: unknown component class \"Nope\""},
+      {"a template name that is no text", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Nope"}]},{"id":3,"batch":4}]})",
+       "/objects/0/components/0/type: unknown component class \"Nope\""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    LoadOldScene();
-    const std::string path = File("new.json", c.text);
-    ExpectRefused(path, c.message);
-    EXPECT_NE(Scene::Find("old"), nullptr);
-    EXPECT_EQ(Scene::ObjectCount(), 3u);
-    EXPECT_EQ(SceneManager::ActiveSceneIndex(), 1);
-    Engine::Shutdown();
+  // Read at the load, or read ahead (where the worker walks the file and the load looks up the
+  // names it found): the same message.
+  for (const bool ahead : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (ahead ? ", read ahead" : ""));
+      LoadOldScene();
+      const std::string path = File("new.json", c.text);
+      if (ahead) {
+        SceneDocuments::ReadAhead(path);
+        SceneDocuments::FinishReadAhead();
+      }
+      ExpectRefused(path, c.message);
+      EXPECT_NE(Scene::Find("old"), nullptr);
+      EXPECT_EQ(Scene::ObjectCount(), 3u);
+      EXPECT_EQ(SceneManager::ActiveSceneIndex(), 1);
+      Engine::Shutdown();
+      SceneDocuments::Clear();
+    }
   }
 }
 

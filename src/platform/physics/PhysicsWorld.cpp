@@ -18,6 +18,7 @@
 #include "platform/physics/CapsuleCollider.hpp"
 #include "platform/physics/LeanBoxBoxAlgorithm.hpp"
 #include "platform/physics/LeanDynamicsWorld.hpp"
+#include "platform/physics/OrderedPairCache.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/ColliderState.hpp"
 #include "platform/physics/ContactTracker.hpp"
@@ -167,6 +168,7 @@ struct PhysicsWorld::Impl {
   LeanBoxBoxAlgorithm::CreateFunc BoxBox;
   std::unique_ptr<btDefaultCollisionConfiguration> Config;
   std::unique_ptr<btCollisionDispatcher> Dispatcher;
+  std::unique_ptr<OrderedPairCache> Pairs;
   std::unique_ptr<btDbvtBroadphase> Broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> Solver;
   std::unique_ptr<LeanDynamicsWorld> World;
@@ -253,7 +255,8 @@ struct PhysicsWorld::Impl {
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
     Dispatcher->setNearCallback(&Impl::NearCallback);
     Dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &BoxBox);
-    Broadphase = std::make_unique<btDbvtBroadphase>();
+    Pairs = std::make_unique<OrderedPairCache>();
+    Broadphase = std::make_unique<btDbvtBroadphase>(Pairs.get());
     // No re-balancing of the fixed objects' tree on every step: it re-inserts 1 % of tens of
     // thousands of blocks a step, and inserting keeps the tree good enough.
     Broadphase->m_fupdates = 0;
@@ -280,6 +283,7 @@ struct PhysicsWorld::Impl {
     World.reset();
     Solver.reset();
     Broadphase.reset();
+    Pairs.reset();
     Dispatcher.reset();
     Config.reset();
   }

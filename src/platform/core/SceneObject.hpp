@@ -34,6 +34,8 @@ class SceneObject {
   // Own flag and the flag as the hierarchy makes it (own and every parent's).
   bool ActiveSelf() const { return _activeSelf; }
   bool ActiveInHierarchy() const { return _activeInHierarchy; }
+  // Asks for the memory of the flags above ahead of reading them, in walks over many objects.
+  void PrefetchFlags() const { __builtin_prefetch(&_activeInHierarchy); }
   // Switches the object; children follow. Switching off stops its components' timed work.
   void SetActive(bool active);
   // Changes whenever any object's own flag changes, so that a count of shown objects can be

@@ -81,7 +81,7 @@ void Chunk::Show() {
 
 void Chunk::PrefetchParts() const {
   const SceneObject* o = Object();
-  __builtin_prefetch(o);
+  o->PrefetchFlags();
   __builtin_prefetch(&o->GetNode().LocalPosition());
   if (_renderer) __builtin_prefetch(_renderer);
   if (_collider) __builtin_prefetch(_collider);

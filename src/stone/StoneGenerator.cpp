@@ -173,6 +173,12 @@ void StoneGenerator::FindGeneratorAtChunks() {
 
 std::vector<Chunk*> StoneGenerator::AllChunks() const { return _chunks.Get(*Object(), false); }
 
+void StoneGenerator::CollectChunksOfType(int type, std::vector<Chunk*>& out) const {
+  _chunks.ForEach(*Object(), false, [&](Chunk* c) {
+    if (c->Type() == type) out.push_back(c);
+  });
+}
+
 void StoneGenerator::AddChunk(Chunk* chunk) { _deletedChunks.push_back(chunk); }
 
 void StoneGenerator::ShowChunks() { StartSequence(ShowingChunks()); }

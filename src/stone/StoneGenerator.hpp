@@ -42,6 +42,8 @@ class StoneGenerator : public Behaviour {
   void FindGeneratorAtChunks();
   // Chunks on active objects in the subtree, in hierarchy order (group by group).
   std::vector<Chunk*> AllChunks() const;
+  // Appends those of one type to out, in the same order.
+  void CollectChunksOfType(int type, std::vector<Chunk*>& out) const;
   // Queues a taken chunk for respawning (oldest first).
   void AddChunk(Chunk* chunk);
   // Starts the reveal of the field's chunks.

@@ -135,8 +135,7 @@ void TractorMover::InitTargetChunkArrayByPlatform() {
   _correctChunks.clear();
   ++_correctChunksVersion;
   if (!_platform || !_platform->StoneGenerator()) return;
-  for (Chunk* chunk : _platform->StoneGenerator()->AllChunks())
-    if (chunk && chunk->Type() == _type) _correctChunks.push_back(chunk);
+  _platform->StoneGenerator()->CollectChunksOfType(_type, _correctChunks);
 }
 
 void TractorMover::TractorCollide(const Tractor* player) {

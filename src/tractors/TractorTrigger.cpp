@@ -26,6 +26,8 @@ void TractorTrigger::OnTriggerEnter(Collider& other) {
   if (!other.CompareTag(ChunkTag)) return;
   Chunk* chunk = other.Object()->GetComponent<Chunk>();
   if (!chunk) return;
+  // Taking it switches off its renderer and collider: their memory can come meanwhile.
+  chunk->PrefetchParts();
   const int type = chunk->Type();
   if (type == _type) {
     if (++_currentChunk == _collectionRate) {

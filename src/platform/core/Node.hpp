@@ -107,9 +107,17 @@ class Node {
   void AttachChild(Node* child, int index = -1);
   void DetachChild(Node* child);
 
+  // What the walks over a whole scene read (its tree, the moved queue's flags) comes first,
+  // beside the object's own flags.
   SceneObject* _object;
   Node* _parent = nullptr;
   std::vector<Node*> _children;
+  mutable bool _worldToLocalValid = false;
+  mutable bool _dirty = false;
+  bool _positionOnly = false;  // every change since the last refresh was to the local position
+  mutable std::uint8_t _refreshedKey = 0;  // PositionKey of the last full refresh
+  bool _watched = false;
+  bool _queued = false;
   glm::vec3 _localPosition{0.0f};
   glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 _localScale{1.0f};
@@ -118,12 +126,6 @@ class Node {
   // WorldToLocal of a parent, asked once for each child placed in world terms; made only for
   // nodes that are asked, valid until the world placement changes.
   mutable std::unique_ptr<glm::mat4> _worldToLocal;
-  mutable bool _worldToLocalValid = false;
-  mutable bool _dirty = false;
-  bool _positionOnly = false;  // every change since the last refresh was to the local position
-  mutable std::uint8_t _refreshedKey = 0;  // PositionKey of the last full refresh
-  bool _watched = false;
-  bool _queued = false;
 };
 
 }  // namespace qr

@@ -246,9 +246,11 @@ void CheckNames(const Uses& uses, const std::string& fileName) {
 }  // namespace
 
 std::shared_ptr<const CompactJson> SceneDocuments::Get(const std::string& path) {
-  std::optional<std::string> text = FileSystem::ReadText(path);
-  if (!text) throw FileError(path, "", "cannot read the file");
-  const Fingerprint print = Of(*text);
+  // Pages of their own, like the worker's: a headless run keeps them for the next load.
+  const std::optional<PageBlock> file = FileSystem::ReadPages(path);
+  if (!file) throw FileError(path, "", "cannot read the file");
+  const std::string_view text(static_cast<const char*>(file->Data()), file->Size());
+  const Fingerprint print = Of(text);
   std::shared_ptr<const CompactJson> doc;
   std::shared_ptr<const Uses> names;
   ReadAheadJob& ahead = Ahead();
@@ -268,7 +270,7 @@ std::shared_ptr<const CompactJson> SceneDocuments::Get(const std::string& path) 
   }
   // Room is made before the parse, so that the new document never stands beside the kept one.
   last.reset();
-  if (!doc) doc = std::make_shared<const CompactJson>(JsonText::ParseCompact(*text, path));
+  if (!doc) doc = std::make_shared<const CompactJson>(JsonText::ParseCompact(text, path));
   last = Kept{path, print, doc, std::move(names)};
   return doc;
 }

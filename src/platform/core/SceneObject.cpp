@@ -6,7 +6,7 @@
 
 namespace qr {
 
-SceneObject::SceneObject(std::string name) : _name(std::move(name)), _treeStamp(++_treeClock) {}
+SceneObject::SceneObject(std::string name) : _treeStamp(++_treeClock), _name(std::move(name)) {}
 
 SceneObject::~SceneObject() {
   _node.ForgetMoved();

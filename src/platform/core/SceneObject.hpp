@@ -34,6 +34,8 @@ class SceneObject {
   // Own flag and the flag as the hierarchy makes it (own and every parent's).
   bool ActiveSelf() const { return _activeSelf; }
   bool ActiveInHierarchy() const { return _activeInHierarchy; }
+  // Asks for the memory of the flags above ahead of reading them, in walks over many objects.
+  void PrefetchFlags() const { __builtin_prefetch(&_activeInHierarchy); }
   // Switches the object; children follow. Switching off stops its components' timed work.
   void SetActive(bool active);
   // Changes whenever any object's own flag changes, so that a count of shown objects can be
@@ -155,9 +157,14 @@ class SceneObject {
   // Gives this object and its parents a new tree stamp.
   void TouchTree();
 
-  std::string _name;
-  std::string _tag = "Untagged";
-  std::string _templateName;
+  // The fields the walks over a whole scene read (creation steps, lookups, the clear) come
+  // first, in one or two cache lines, then the node with its tree; names last.
+  ComponentList _components;
+  // Class numbers of the first components, kept on the object so that a typed lookup passes
+  // over components of other classes without reading them: a walk over a field's chunks
+  // would otherwise touch every collider and renderer on the way.
+  static constexpr std::size_t KnownClasses = 4;
+  std::int16_t _classOf[KnownClasses] = {-1, -1, -1, -1};
   int _layer = 0;
   bool _activeSelf = true;
   bool _activeInHierarchy = true;
@@ -171,12 +178,9 @@ class SceneObject {
   std::uint16_t _collisionHandlers = 0;  // and those with a contact hook
   std::uint64_t _treeStamp;
   Node _node{this};
-  ComponentList _components;
-  // Class numbers of the first components, kept on the object so that a typed lookup passes
-  // over components of other classes without reading them: a walk over a field's chunks
-  // would otherwise touch every collider and renderer on the way.
-  static constexpr std::size_t KnownClasses = 4;
-  std::int16_t _classOf[KnownClasses] = {-1, -1, -1, -1};
+  std::string _name;
+  std::string _tag = "Untagged";
+  std::string _templateName;
 
   static inline std::uint64_t _treeClock = 0;
   static inline std::uint64_t _activeClock = 0;

@@ -67,8 +67,8 @@ void Scheduler::Stop(const SequenceHandle& handle) {
 }
 
 void Scheduler::StopAll(Behaviour* owner) {
-  if (owner->_sequenceCount <= 0) return;
-  for (std::size_t i = 0; i < _sequences.size(); ++i) {
+  // Done at the owner's last running one: a scene going stops its owners one after another.
+  for (std::size_t i = 0; i < _sequences.size() && owner->_sequenceCount > 0; ++i) {
     auto s = _sequences[i];
     if (s->Owner == owner && s->Status == SequenceStatus::Running) Stop(SequenceHandle(s));
   }

@@ -132,6 +132,9 @@ TEST_F(SceneIndexTest, AnswersAsAWalkAfterRandomChanges) {
         const std::vector<Listed*> all = Walk<Listed>(inactive);
         ASSERT_EQ(Scene::FindObjectOfType<Listed>(inactive), all.empty() ? nullptr : all.front());
         ASSERT_EQ(cache.Get(*field, inactive), Below<Listed>(*field, inactive)) << inactive;
+        std::vector<Listed*> visited;
+        cache.ForEach(*field, inactive, [&](Listed* l) { visited.push_back(l); });
+        ASSERT_EQ(visited, Below<Listed>(*field, inactive)) << inactive;
         ASSERT_EQ(field->GetComponentsInChildren<ListedChild>(inactive), Below<ListedChild>(*field, inactive));
       }
       // Lookups on one object pass over components known to be of other classes.

@@ -67,6 +67,9 @@ class SceneObject {
 
   using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
   const ComponentList& Components() const { return _components; }
+  // The class number of component i as the object keeps it, or -1 (then read the component):
+  // lets a walk over the components pass those of other classes by without touching them.
+  int KnownClass(std::size_t i) const { return i < KnownClasses ? _classOf[i] : -1; }
   template <class T> T* GetComponent() const {
     for (std::size_t i = 0; i < _components.size(); ++i) {
       if (Passes<T>(i)) continue;

@@ -19,7 +19,7 @@ std::uint64_t FieldGrid::CellOf(const btVector3& lo, const btVector3& hi) const 
   return Key(Coord(centre.x()), Coord(centre.z()));
 }
 
-std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btVector3& hi) {
+std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btVector3& hi, bool box) {
   if (Size() == 0) {
     // About one block a cell: a field's blocks are all alike.
     _cell = std::max({hi.x() - lo.x(), hi.z() - lo.z(), SmallestCell});
@@ -38,6 +38,7 @@ std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btV
   e.State = s;
   e.Lo = lo;
   e.Hi = hi;
+  e.Box = box;
   Link(slot);
   return slot;
 }

@@ -30,10 +30,11 @@ class FieldGrid {
     // Neighbours in its cell's list (None at either end): linking and unlinking allocate nothing.
     std::uint32_t Prev = None, Next = None;
     bool Hidden = false;  // out of its cell's list: queries never walk it
+    bool Box = false;     // its collider is a box (kept here so that a query need not read it)
   };
 
   // Returns the entry's slot, stable until it is removed.
-  std::uint32_t Insert(ColliderState* s, const btVector3& lo, const btVector3& hi);
+  std::uint32_t Insert(ColliderState* s, const btVector3& lo, const btVector3& hi, bool box = false);
   void Move(std::uint32_t slot, const btVector3& lo, const btVector3& hi);
   void Remove(std::uint32_t slot);
   // A hidden entry keeps its slot and moves, but leaves its cell's list, so that queries do not

@@ -11,6 +11,42 @@ namespace qr {
 namespace {
 std::uint32_t Bit(int layer) { return (layer >= 0 && layer < 32) ? (1u << layer) : 0u; }
 
+// A trigger's box, for the test of a block's bounds below.
+struct TriggerBox {
+  bool Valid = false;
+  btVector3 Axis[3], Origin, Half;
+};
+
+TriggerBox BoxOf(const btCollisionObject& o) {
+  TriggerBox t;
+  if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return t;
+  const btMatrix3x3& basis = o.getWorldTransform().getBasis();
+  for (int i = 0; i < 3; ++i) t.Axis[i] = basis.getColumn(i);
+  t.Origin = o.getWorldTransform().getOrigin();
+  t.Half = static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
+  t.Valid = true;
+  return t;
+}
+
+// Whether a box block's bounds, less their contact slack (still holding the block, margin and
+// all), lie apart from the trigger's box along one of the trigger's axes by well over the box
+// gap test's own gap and rounding: the gap test would then part the two boxes too, so the
+// block's collider, a cache miss away, need not be read. Most blocks near a trigger part so.
+bool BoundsApart(const TriggerBox& t, const FieldGrid::Entry& e) {
+  constexpr btScalar Beyond = btScalar(0.005);
+  if (!t.Valid || !e.Box) return false;
+  const btVector3 centre = btScalar(0.5) * (e.Lo + e.Hi);
+  const btVector3 half = btScalar(0.5) * (e.Hi - e.Lo) -
+                         btVector3(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  const btVector3 d = centre - t.Origin;
+  for (int i = 0; i < 3; ++i) {
+    const btVector3& u = t.Axis[i];
+    const btScalar reach = t.Half[i] + half.x() * btFabs(u.x()) + half.y() * btFabs(u.y()) + half.z() * btFabs(u.z());
+    if (btFabs(u.dot(d)) - reach > Beyond) return true;
+  }
+  return false;
+}
+
 // Two boxes Bullet's box test would find no contact for.
 bool ClearlyApart(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
   return a->getShapeType() == BOX_SHAPE_PROXYTYPE && b->getShapeType() == BOX_SHAPE_PROXYTYPE &&
@@ -35,17 +71,23 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
     const auto group = static_cast<std::uint32_t>(tp->m_collisionFilterGroup);
     const auto mask = static_cast<std::uint32_t>(tp->m_collisionFilterMask);
     if (!(mask & PhysicsLayers::TriggersOnlyMask())) continue;
+    const TriggerBox box = BoxOf(*t->Object);
     // The same test as the broadphase's filter: both layers' bits, and a trigger on one side.
     grid.Query(tp->m_aabbMin, tp->m_aabbMax, [&](std::uint32_t slot, const FieldGrid::Entry& e) {
+      // Most steps hold no pair at all: then a block apart from the trigger's box is passed by
+      // before its collider is read. A pair, though, lives on while the bounds meet.
+      const bool unpaired = _pairs.empty();
+      if (unpaired && BoundsApart(box, e)) return;
       ColliderState* b = e.State;
       if (b->Parked || !(Bit(b->Layer) & mask) || !(group & PhysicsLayers::CollisionMask(b->Layer))) return;
       if (!t->BuiltTrigger && !b->BuiltTrigger) return;
-      // Most steps hold no pair at all: the lookup is skipped then.
-      if (!_pairs.empty())
+      if (!unpaired) {
         if (auto it = _index.find(Key(t, slot)); it != _index.end()) {
           _pairs[it->second].Seen = true;
           return;
         }
+        if (BoundsApart(box, e)) return;
+      }
       // Until the boxes come near, a pair would only hold an empty manifold.
       if (ClearlyApart(t->Object->getCollisionShape(), t->Object->getWorldTransform(), b->Shape, b->World)) return;
       Add(t, b, slot);

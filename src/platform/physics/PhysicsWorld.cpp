@@ -387,7 +387,7 @@ struct PhysicsWorld::Impl {
       s->Uid = static_cast<std::uint32_t>(++Broadphase->m_gid);
       btVector3 lo, hi;
       FieldBounds(s, lo, hi);
-      s->Slot = Field.Insert(s, lo, hi);
+      s->Slot = Field.Insert(s, lo, hi, s->Shape->getShapeType() == BOX_SHAPE_PROXYTYPE);
       EverAdded = true;
       ++AddedSinceSettle;
       return;
@@ -733,11 +733,16 @@ struct PhysicsWorld::Impl {
     SceneObject* o = node->Object();
     if (!o || o->IsDestroyed()) return;
     const auto& comps = o->Components();
+    // A node whose colliders and body have all left the world is no longer watched (a block
+    // switched off for good still moves with its field); registering one watches it again.
+    bool watched = false;
     for (std::size_t i = 0; i < comps.size(); ++i) {
+      if (const int k = o->KnownClass(i); detail::KnownNotA<Collider>(k) && detail::KnownNotA<RigidBody>(k)) continue;
       Component* comp = comps[i].get();
       if (comp->IsDestroyed()) continue;
       if (auto* c = comp->As<Collider>()) {
         ColliderState* s = c->_state;
+        if (s && (s->Registered || s->InWorld)) watched = true;
         if (!s || !s->InWorld) continue;
         if (!s->Registered || s->Queued || s->Parked) {
           s->Moved = true;  // followed when it is switched back on or processed
@@ -760,6 +765,7 @@ struct PhysicsWorld::Impl {
         }
       } else if (auto* rb = comp->As<RigidBody>()) {
         BodyState* b = rb->_state;
+        if (b) watched = true;
         if (!b || !b->InWorld || b->NeedsRebuild) continue;
         btTransform t = Placement(*rb);
         if (Same(t, b->Body->getWorldTransform())) continue;
@@ -768,6 +774,7 @@ struct PhysicsWorld::Impl {
         FollowBody(b);
       }
     }
+    if (!watched) node->SetWatched(false);
   }
 
   bool LocalUnchanged(const ColliderState* s) const {

@@ -119,6 +119,37 @@ TEST_F(Bodies, AMovingStaticJoinsABodyThatComesAboveItThroughItsHolder) {
   EXPECT_LT(hit->Point.y, 9.8f) << "fell with the cart";
 }
 
+// A collider switched off stops the world watching its node; switched on again, every move of
+// it is followed once more: with its body, and on its own.
+TEST_F(Bodies, AColliderSwitchedOffAndOnAgainFollowsItsNodesMoves) {
+  SceneObject* cart = Scene::CreateObject("cart");
+  cart->SetLayer(Layer("Body"));
+  cart->AddComponent<RigidBody>()->SetKinematic(true);
+  SceneObject* plate = Box("plate", glm::vec3(0, 1, 0), glm::vec3(1, 0.2f, 1), false, &cart->GetNode(), "Sensor");
+  auto* collider = plate->GetComponent<BoxCollider>();
+  auto top = [] {
+    auto hit = Physics::Raycast(glm::vec3(0, 20, 0), glm::vec3(0, -1, 0), 40.0f, Physics::LayerMask("Sensor"));
+    return hit ? hit->Point.y : -100.0f;
+  };
+  Frame();
+  EXPECT_NEAR(top(), 1.1f, 1e-4f);
+  collider->SetEnabled(false);
+  for (int i = 0; i < 3; ++i) {
+    cart->GetNode().Translate(glm::vec3(0, 1, 0));
+    Frame();
+  }
+  EXPECT_EQ(top(), -100.0f);
+  collider->SetEnabled(true);
+  Frame();
+  EXPECT_NEAR(top(), 4.1f, 1e-4f);
+  cart->GetNode().Translate(glm::vec3(0, 1, 0));
+  Frame();
+  EXPECT_NEAR(top(), 5.1f, 1e-4f) << "moved with its body";
+  plate->GetNode().SetLocalPosition(glm::vec3(0, 2, 0));
+  Frame();
+  EXPECT_NEAR(top(), 6.1f, 1e-4f) << "moved on its own";
+}
+
 TEST_F(Bodies, StoredFieldsSurviveACopy) {
   SceneObject* original = Scene::CreateObject("original");
   auto* rb = original->AddComponent<RigidBody>();

@@ -53,7 +53,13 @@ CompactJson::Value::Iterator CompactJson::Value::find(std::string_view key) cons
   std::size_t low = 0, high = _count;
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
-    const int c = keys[mid].str().compare(key);
+    // Names mostly differ in their first byte: that decides without a call to compare.
+    const std::string_view name(reinterpret_cast<const char*>(keys + mid + keys[mid]._at), keys[mid]._count);
+    int c;
+    if (!name.empty() && !key.empty() && name[0] != key[0])
+      c = static_cast<unsigned char>(name[0]) < static_cast<unsigned char>(key[0]) ? -1 : 1;
+    else
+      c = name.compare(key);
     if (c == 0) return Iterator(Values() + mid, keys + mid);
     if (c < 0) low = mid + 1;
     else high = mid;

@@ -208,8 +208,8 @@ class Loader {
     r.Value("rot", rot);
     r.Value("scale", scale);
     if (layer < 0 || layer > 31) Fail(place + "/layer", "layer must be 0..31");
-    o->SetName(name);
-    o->SetTag(tag);
+    o->SetName(std::move(name));
+    o->SetTag(std::move(tag));
     o->SetLayer(layer);
     o->GetNode().SetLocal(pos, rot, scale);
     if (active != o->ActiveSelf()) o->SetActive(active);

@@ -24,9 +24,12 @@ class SceneObject {
   QR_POOLED_ALLOCATION
 
   const std::string& Name() const { return _name; }
-  void SetName(std::string name) { _name = std::move(name); }
+  // Copied once, not into a parameter first: a level names tens of thousands of objects.
+  void SetName(const std::string& name) { _name = name; }
+  void SetName(std::string&& name) { _name = std::move(name); }
   const std::string& Tag() const { return _tag; }
-  void SetTag(std::string tag) { _tag = std::move(tag); }
+  void SetTag(const std::string& tag) { _tag = tag; }
+  void SetTag(std::string&& tag) { _tag = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return _tag == tag; }
   int Layer() const { return _layer; }
   void SetLayer(int layer) { _layer = layer; }
@@ -137,7 +140,8 @@ class SceneObject {
   bool InScene() const { return _inScene; }
   // Name of the template this object was copied from, or empty.
   const std::string& TemplateName() const { return _templateName; }
-  void SetTemplateName(std::string name) { _templateName = std::move(name); }
+  void SetTemplateName(const std::string& name) { _templateName = name; }
+  void SetTemplateName(std::string&& name) { _templateName = std::move(name); }
 
  private:
   friend class Scene;

@@ -66,6 +66,8 @@ TEST(CompactJson, ReadsAsTheLibrarysTreeOfTheSameText) {
       "-1e-300", "3.0", "\"\"", "\"ab\\u0000c\\n\\u00e9 sixteen bytes..\"", "[]", "{}", "[[], {}, [[]]]",
       // Members come out in name order; of a repeated name the last counts.
       R"({"b": 1, "a": {"z": [1, 2.5, "x"], "y": null}, "": false, "b": [true]})",
+      // Names found by name: sharing first bytes, one a start of another, bytes above 127.
+      R"({"z": 1, "\u00e9": 2, "za": 3, "z\u00e9": 4, "zz": 5, "Z": 6, "~": 7, "\u00e9t\u00e9": 8})",
       R"({"objects": [{"id": 1, "name": "Chunk", "pos": [0.5, -1, 2e3]}, {"batch": "Chunk", "count": 64,
           "pos": {"f32": "AACAPwAAAEA="}, "set": {"1": {"Generator": {"all": 4981}}, "10": {}, "2": {}}}]})",
   };

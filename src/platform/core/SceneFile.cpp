@@ -118,12 +118,12 @@ class Loader {
  private:
   [[noreturn]] void Fail(const std::string& place, const std::string& what) { throw FileError(_file, place, what); }
 
-  // Ids are dense in written files, so a plain table indexed by id serves; bounded so that one
-  // large id cannot ask for a huge table.
-  // The place is a text or a function that spells it, for a message only.
+  // A place is a text or a function that spells it, for a message only.
   static const std::string& Spelt(const std::string& place) { return place; }
   template <std::invocable Place> static std::string Spelt(const Place& place) { return place(); }
 
+  // Ids are dense in written files, so a plain table indexed by id serves; bounded so that one
+  // large id cannot ask for a huge table.
   template <class Place> void Register(std::int64_t id, Target t, const Place& place) {
     if (id > SceneFile::MaxId) Fail(Spelt(place) + "/id", "id " + std::to_string(id) + " is too large (ids go up to " +
                                                            std::to_string(SceneFile::MaxId) + ")");

@@ -138,6 +138,26 @@ TEST_F(Sequences, StopOneAndStopAll) {
   EXPECT_THAT(runner->Log, ElementsAre("tick@0", "tick@0", "tick@1", "tick@1", "tick@2"));
 }
 
+// Owners' sequences lie mixed in the scheduler's list, some already over: stopping one
+// owner's sequences stops every running one of it, the last one too, and no other owner's.
+TEST_F(Sequences, StopAllReachesTheOwnersLastSequenceAndNoOther) {
+  auto* other = Scene::CreateObject("other")->AddComponent<Runner>();
+  SequenceHandle over = runner->StartSequence(runner->Outer());
+  std::vector<SequenceHandle> mine, theirs;
+  for (int i = 0; i < 3; ++i) {
+    mine.push_back(runner->StartSequence(runner->Forever()));
+    theirs.push_back(other->StartSequence(other->Forever()));
+  }
+  Engine::RunFrames(2, Dt);
+  ASSERT_TRUE(over.IsFinished());
+  EXPECT_EQ(runner->RunningSequenceCount(), 3);
+  runner->StopAllSequences();
+  EXPECT_EQ(runner->RunningSequenceCount(), 0);
+  for (const SequenceHandle& h : mine) EXPECT_EQ(h.Status(), SequenceStatus::Stopped);
+  for (const SequenceHandle& h : theirs) EXPECT_TRUE(h.IsRunning());
+  EXPECT_EQ(other->RunningSequenceCount(), 3);
+}
+
 TEST_F(Sequences, SequenceStoppingItselfEndsAtItsNextWait) {
   runner->Handle = runner->StartSequence(runner->StopsItself());
   Engine::RunFrames(3, Dt);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/glm.hpp>
+#include <span>
 #include <vector>
 
 namespace qr {
@@ -34,7 +35,7 @@ class ChunkGrid {
         const bool edgeRow = z == cz - r || z == cz + r;
         for (int x = cx - r; x <= cx + r; x += edgeRow ? 1 : 2 * r) {
           if (x >= 0 && x < _width)
-            for (int i : _cells[static_cast<std::size_t>(z * _width + x)]) {
+            for (int i : Cell(static_cast<std::size_t>(z * _width + x))) {
               if (!accept(i)) continue;
               const float c = cost(i);
               if (best < 0 || c < bestCost || (c == bestCost && i < best)) {
@@ -52,12 +53,19 @@ class ChunkGrid {
  private:
   static constexpr float Slack = 1e-3f;
   int CellOf(float v, float min) const { return static_cast<int>(std::floor((v - min) / _cell)); }
+  std::span<const int> Cell(std::size_t c) const {
+    return std::span<const int>(_indices).subspan(_cellStart[c], _cellStart[c + 1] - _cellStart[c]);
+  }
 
   float _cell = 1.0f;
   float _minX = 0.0f, _minZ = 0.0f;
   int _width = 0, _depth = 0;
   std::size_t _count = 0;
-  std::vector<std::vector<int>> _cells;  // indices, ascending, by cell z * width + x
+  // Indices, ascending within each cell, cell after cell (by z * width + x); cell c holds
+  // those from _cellStart[c] up to _cellStart[c + 1]. One block for all: a field has
+  // hundreds of cells, rebuilt at each platform.
+  std::vector<int> _indices;
+  std::vector<std::size_t> _cellStart;
 };
 
 }  // namespace qr

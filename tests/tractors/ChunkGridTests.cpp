@@ -92,6 +92,25 @@ TEST(ChunkGrid, EqualCostsGoToTheFirstByIndex) {
   }
 }
 
+// The bot builds one grid again at each platform: nothing of the last field may stay in it.
+TEST(ChunkGrid, RebuiltForAnotherFieldHoldsOnlyThatField) {
+  ChunkGrid grid;
+  const std::vector<glm::vec2> first = {{0.0f, 0.0f}, {5.0f, 5.0f}, {9.5f, 0.5f}};
+  const std::vector<glm::vec2> second = {{20.0f, 40.0f}, {20.5f, 40.5f}};
+  auto nearest = [&](const std::vector<glm::vec2>& points, glm::vec2 at) {
+    return grid.Cheapest(
+        at, [&](int i) { return glm::length(points[static_cast<std::size_t>(i)] - at); }, [](int) { return true; });
+  };
+  grid.Build(first);
+  EXPECT_EQ(nearest(first, {9.0f, 0.0f}), 2);
+  grid.Build(second);
+  EXPECT_EQ(grid.Count(), 2u);
+  EXPECT_EQ(nearest(second, {0.0f, 0.0f}), 0);
+  EXPECT_EQ(nearest(second, {21.0f, 41.0f}), 1);
+  grid.Build({});
+  EXPECT_EQ(nearest(second, {21.0f, 41.0f}), -1);
+}
+
 TEST(ChunkGrid, EmptyFieldFindsNothing) {
   ChunkGrid grid;
   grid.Build({});

@@ -130,7 +130,7 @@ const glm::mat4& Node::LocalToWorld() const {
   Refresh();
   return _world;
 }
-glm::mat4 Node::WorldToLocal() const {
+const glm::mat4& Node::WorldToLocal() const {
   const glm::mat4& world = LocalToWorld();
   if (!_worldToLocalValid) {
     if (!_worldToLocal) _worldToLocal = std::make_unique<glm::mat4>();

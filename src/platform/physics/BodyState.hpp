@@ -20,6 +20,9 @@ struct BodyState {
   bool Queued = false;
   bool NeedsRebuild = true;  // mass, flags or shape changed
   bool BuiltKinematic = false;
+  // Its placement inverted, and in which pass over the moved nodes it was taken.
+  btTransform Inverse = btTransform::getIdentity();
+  std::uint64_t InverseTaken = 0;
 };
 
 }  // namespace qr

@@ -39,6 +39,7 @@ struct ColliderState {
   btCollisionShape* Shape = nullptr;    // shared, owned by the shape cache
   btScalar Reach = 0;                   // radius of a sphere around the shape
   btTransform Local = btTransform::getIdentity();  // relative to the body
+  btQuaternion LocalTurn = btQuaternion::getIdentity();  // Local's rotation
   btTransform World = btTransform::getIdentity();  // last placement given to a static object
 };
 

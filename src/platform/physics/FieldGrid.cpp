@@ -51,6 +51,13 @@ void FieldGrid::Move(std::uint32_t slot, const btVector3& lo, const btVector3& h
     e.Hi = hi;
     return;
   }
+  if (lo.x() == e.Lo.x() && hi.x() == e.Hi.x() && lo.z() == e.Lo.z() && hi.z() == e.Hi.z()) {
+    // Moved up or down only, as a block growing back: same cell, same reach, and no floor
+    // taken (the better part of a move's cost).
+    e.Lo = lo;
+    e.Hi = hi;
+    return;
+  }
   const std::uint64_t cell = CellOf(lo, hi);
   if (cell == e.Cell) {
     e.Lo = lo;

@@ -163,7 +163,7 @@ void FieldPairs::RemoveAt(std::size_t i) {
   _pairs.pop_back();
 }
 
-void FieldPairs::Drop(const ColliderState* s) {
+void FieldPairs::DropPairsOf(const ColliderState* s) {
   for (std::size_t i = 0; i < _pairs.size();) {
     if (_pairs[i].Trigger == s || _pairs[i].Block == s) RemoveAt(i);
     else ++i;

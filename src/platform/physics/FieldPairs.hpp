@@ -29,7 +29,10 @@ class FieldPairs {
   // narrowphase of every pair. triggers: body triggers with their own objects.
   void Step(const std::vector<ColliderState*>& triggers, const FieldGrid& grid, const btDispatcherInfo& info);
   // Drops every pair of s (a block switched off, reshaped or gone; a trigger gone).
-  void Drop(const ColliderState* s);
+  // Inline: a field switches its blocks off by the hundred a frame, mostly with no pair at all.
+  void Drop(const ColliderState* s) {
+    if (!_pairs.empty()) DropPairsOf(s);
+  }
   void Clear();
   std::size_t Count() const { return _pairs.size(); }
 
@@ -52,6 +55,7 @@ class FieldPairs {
   };
   static std::uint64_t Key(const ColliderState* trigger, std::uint32_t slot);
   void Add(ColliderState* trigger, ColliderState* block, std::uint32_t slot);
+  void DropPairsOf(const ColliderState* s);
   void Release(Pair& p);
   void RemoveAt(std::size_t i);
 

@@ -155,11 +155,12 @@ bool Heard(const btCollisionObject* o0, const btCollisionObject* o1) {
   });
 }
 
-bool Near(const btTransform& a, const btTransform& b) {
+// turnB: b's rotation, b.getRotation() kept.
+bool Near(const btTransform& a, const btTransform& b, const btQuaternion& turnB) {
   const btScalar eps = 1e-5f;
   if ((a.getOrigin() - b.getOrigin()).length2() > eps * eps) return false;
-  btQuaternion qa = a.getRotation(), qb = b.getRotation();
-  return std::fabs(std::fabs(qa.dot(qb)) - 1.0f) < eps;
+  btQuaternion qa = a.getRotation();
+  return std::fabs(std::fabs(qa.dot(turnB)) - 1.0f) < eps;
 }
 
 }  // namespace
@@ -200,6 +201,7 @@ struct PhysicsWorld::Impl {
   std::uint32_t NextId = 0;
   std::uint32_t BodyEpoch = 1;  // bumped when a body joins or leaves
   std::int64_t Steps = 0;
+  std::uint64_t MovedPasses = 0;  // passes over the moved nodes
   unsigned LayerRevision = 0;
   Engine::HookId Hook = -1;
   bool InSync = false;
@@ -663,6 +665,7 @@ struct PhysicsWorld::Impl {
       ColliderState* s = b->Members[i];
       s->Shape = ShapeFor(*s->Owner);
       s->Local = inverse * Placement(*s->Owner);
+      s->LocalTurn = s->Local.getRotation();
       s->ChildIndex = static_cast<int>(i);
       b->Compound->addChildShape(s->Local, s->Shape);
     }
@@ -703,6 +706,7 @@ struct PhysicsWorld::Impl {
     for (ColliderState* s : b->Triggers) {
       s->Shape = ShapeFor(*s->Owner);
       s->Local = inverse * Placement(*s->Owner);
+      s->LocalTurn = s->Local.getRotation();
       if (!s->Object) AddBodyTrigger(s, place);
       else s->Object->setCollisionShape(s->Shape);
     }
@@ -777,9 +781,16 @@ struct PhysicsWorld::Impl {
     if (!watched) node->SetWatched(false);
   }
 
-  bool LocalUnchanged(const ColliderState* s) const {
-    btTransform local = Placement(*s->Body->Owner).inverse() * Placement(*s->Owner);
-    return Near(local, s->Local);
+  bool LocalUnchanged(const ColliderState* s) {
+    BodyState* b = s->Body;
+    // No node is written while the moved ones are read: a body's placement holds for all of
+    // its colliders' moves in one pass (a tractor's every step).
+    if (b->InverseTaken != MovedPasses) {
+      b->Inverse = Placement(*b->Owner).inverse();
+      b->InverseTaken = MovedPasses;
+    }
+    btTransform local = b->Inverse * Placement(*s->Owner);
+    return Near(local, s->Local, s->LocalTurn);
   }
 
   void RefreshFilters() {
@@ -977,6 +988,7 @@ struct PhysicsWorld::Impl {
     if (LayerRevision != PhysicsLayers::Revision()) RefreshFilters();
 
     Node::TakeMovedQueue(Moved);
+    ++MovedPasses;
     for (Node* n : Moved) NodeMoved(n);
     Moved.clear();
 

@@ -86,6 +86,11 @@ TEST(FieldGrid, QueriesFindExactlyTheEntriesTheirBoxMeetsThroughInsertsMovesHidi
     boxes[i] = randomBox(i % 16 == 1);
     grid.Move(slots[i], boxes[i].Lo, boxes[i].Hi);
   }
+  for (std::size_t i = 5; i < boxes.size(); i += 8) {  // up or down only, staying in their cells
+    const btVector3 rise(0, (i % 16 == 5) ? 0.3f : -0.3f, 0);
+    boxes[i] = {boxes[i].Lo + rise, boxes[i].Hi + rise};
+    grid.Move(slots[i], boxes[i].Lo, boxes[i].Hi);
+  }
   check("after moving hidden entries");
   for (std::size_t i = 1; i < boxes.size(); i += 12) {
     grid.Show(slots[i]);

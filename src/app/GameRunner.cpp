@@ -63,9 +63,9 @@ void RegisterAllComponents() {
 }
 
 namespace {
-// Room for a level's loader lists, its file and its parse (the biggest level takes about 20 MB
-// of it).
-constexpr std::size_t kHeadlessKeptPages = std::size_t{32} << 20;
+// Room for the blocks a load lets go of (its file, a parse no longer kept) until the next
+// load takes them again; more keeps no more of them.
+constexpr std::size_t kHeadlessKeptPages = std::size_t{16} << 20;
 // The heap's side: a level file's text (about 1.3 MB at most) is read on every load.
 constexpr std::size_t kHeadlessKeptHeap = std::size_t{64} << 20;
 constexpr std::size_t kHeadlessHeapBlock = std::size_t{4} << 20;

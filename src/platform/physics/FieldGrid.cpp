@@ -45,15 +45,12 @@ std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btV
 
 void FieldGrid::Move(std::uint32_t slot, const btVector3& lo, const btVector3& hi) {
   Entry& e = Slot(slot);
-  if (e.Hidden) {
-    // Linked where it stands when shown again.
-    e.Lo = lo;
-    e.Hi = hi;
-    return;
-  }
-  if (lo.x() == e.Lo.x() && hi.x() == e.Hi.x() && lo.z() == e.Lo.z() && hi.z() == e.Hi.z()) {
-    // Moved up or down only, as a block growing back: same cell, same reach, and no floor
-    // taken (the better part of a move's cost).
+  // Moved up or down only, as a block growing back: same cell, same reach, and no floor taken
+  // (the better part of a move's cost).
+  const bool upright = lo.x() == e.Lo.x() && hi.x() == e.Hi.x() && lo.z() == e.Lo.z() && hi.z() == e.Hi.z();
+  if (e.Hidden || upright) {
+    // A hidden block is linked where it stands when shown again.
+    e.Stale = e.Stale || (e.Hidden && !upright);
     e.Lo = lo;
     e.Hi = hi;
     return;
@@ -82,7 +79,9 @@ void FieldGrid::Show(std::uint32_t slot) {
   Entry& e = Slot(slot);
   if (!e.Hidden) return;
   e.Hidden = false;
-  Link(slot);
+  // Most blocks are shown where they were hidden: their cell is known without a lookup.
+  Link(slot, !e.Stale);
+  e.Stale = false;
 }
 
 void FieldGrid::Remove(std::uint32_t slot) {
@@ -146,14 +145,18 @@ void FieldGrid::Coarsen(const btVector3& centre, long limit) {
   _cells.clear();
   _x0 = _z0 = _nx = _nz = 0;
   _relinking = true;
-  for (std::uint32_t slot = 0; slot < _count; ++slot)
-    if (Slot(slot).State && !Slot(slot).Hidden) Link(slot);
+  for (std::uint32_t slot = 0; slot < _count; ++slot) {
+    Entry& e = Slot(slot);
+    if (!e.State) continue;
+    if (e.Hidden) e.Stale = true;  // its cell was one of the finer ones
+    else Link(slot);
+  }
   _relinking = false;
 }
 
-void FieldGrid::Link(std::uint32_t slot) {
+void FieldGrid::Link(std::uint32_t slot, bool cellKnown) {
   Entry& e = Slot(slot);
-  e.Cell = CellOf(e.Lo, e.Hi);
+  if (!cellKnown) e.Cell = CellOf(e.Lo, e.Hi);
   long x = CellX(e.Cell), z = CellZ(e.Cell);
   const long limit = std::max(FewCells, 4 * static_cast<long>(Size()));
   auto spanOf = [&](long a0, long n, long a) { return std::max(a0 + n, a + 1) - std::min(a0, a); };

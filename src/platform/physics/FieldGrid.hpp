@@ -30,6 +30,7 @@ class FieldGrid {
     // Neighbours in its cell's list (None at either end): linking and unlinking allocate nothing.
     std::uint32_t Prev = None, Next = None;
     bool Hidden = false;  // out of its cell's list: queries never walk it
+    bool Stale = false;   // hidden, and Cell no longer the one its bounds fall in
     bool Box = false;     // its collider is a box (kept here so that a query need not read it)
   };
 
@@ -97,7 +98,8 @@ class FieldGrid {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
   }
   std::uint64_t CellOf(const btVector3& lo, const btVector3& hi) const;
-  void Link(std::uint32_t slot);
+  // cellKnown: Cell is the one the bounds fall in already (a block shown where it was hidden).
+  void Link(std::uint32_t slot, bool cellKnown = false);
   void Unlink(std::uint32_t slot);
 
   btScalar _cell = 0;   // side of a cell, from the first entry of an empty grid

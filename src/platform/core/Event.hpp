@@ -86,6 +86,9 @@ class Event {
     SubscriptionId Id = 0;
     std::unique_ptr<std::function<void(Args...)>> Fn;
     std::weak_ptr<LifeToken> Token;
+    // The token itself, read only while Token has not expired: asking that is one read, where
+    // a lock would change the shared count twice at every handler of every raise.
+    const LifeToken* TokenSeen = nullptr;
     const void* Owner = nullptr;
     bool HasToken = false;
     bool Removed = false;
@@ -95,7 +98,8 @@ class Event {
     Handler h;
     h.Id = ++_nextId;
     h.Fn = std::make_unique<std::function<void(Args...)>>(std::move(fn));
-    h.HasToken = !token.expired();
+    if (auto t = token.lock()) h.TokenSeen = t.get();
+    h.HasToken = h.TokenSeen != nullptr;
     h.Token = std::move(token);
     h.Owner = owner;
     _handlers.push_back(std::move(h));
@@ -104,8 +108,7 @@ class Event {
   static bool Live(const Handler& h) {
     if (h.Removed) return false;
     if (!h.HasToken) return true;
-    auto t = h.Token.lock();
-    return t && t->Alive;
+    return !h.Token.expired() && h.TokenSeen->Alive;
   }
   void CompactIfIdle() {
     if (_raising == 0) Compact();

@@ -86,7 +86,12 @@ void LeanDynamicsWorld::RefreshAabb(btCollisionObject* o) {
       std::memcmp(lo.m_floats, p->m_aabbMin.m_floats, 3 * sizeof(btScalar)) == 0 &&
       std::memcmp(hi.m_floats, p->m_aabbMax.m_floats, 3 * sizeof(btScalar)) == 0)
     return;
-  updateSingleAabb(o);
+  // As updateSingleAabb goes on, without working the bounds out again; bounds too large to be
+  // true take its own way (it takes the object out of the simulation).
+  if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12))
+    getBroadphase()->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+  else
+    updateSingleAabb(o);
 }
 
 void LeanDynamicsWorld::saveKinematicState(btScalar timeStep) {

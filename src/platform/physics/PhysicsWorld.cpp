@@ -389,7 +389,7 @@ struct PhysicsWorld::Impl {
       s->Uid = static_cast<std::uint32_t>(++Broadphase->m_gid);
       btVector3 lo, hi;
       FieldBounds(s, lo, hi);
-      s->Slot = Field.Insert(s, lo, hi, s->Shape->getShapeType() == BOX_SHAPE_PROXYTYPE);
+      s->Slot = Field.Insert(s, lo, hi, s->Shape->getShapeType() == BOX_SHAPE_PROXYTYPE, s->Layer, s->BuiltTrigger);
       EverAdded = true;
       ++AddedSinceSettle;
       return;
@@ -1128,7 +1128,9 @@ void PhysicsWorld::Register(Collider& c) {
   s->Registered = true;
   ++s->Serial;
   m.Queue(s);
-  c.GetNode().SetWatched(true);
+  // Processing reads its placement: a node nothing watched yet needs no notice (a field's
+  // reveal registers thousands); one watched already is noticed as ever, for its other parts.
+  c.GetNode().SetWatched(true, false);
 }
 
 void PhysicsWorld::Unregister(Collider& c) {
@@ -1176,7 +1178,7 @@ void PhysicsWorld::Register(RigidBody& rb) {
   rb._state = b;
   m.Bodies.push_back(b);
   m.Queue(b);
-  rb.GetNode().SetWatched(true);
+  rb.GetNode().SetWatched(true, false);
   // Colliders already in the world below it now belong to it.
   for (Collider* c : rb.Object()->GetComponentsInChildren<Collider>())
     if (c->_state && c->_state->Registered) m.Queue(c->_state);

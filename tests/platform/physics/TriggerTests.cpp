@@ -409,5 +409,55 @@ TEST_F(Triggers, SensorRestingJustApartMeetsTheBlockTheStepItMovesIn) {
   }
 }
 
+// Two sensors share a block: whatever ends the block's pairs ends them for both, and a pair
+// made again is made for the block as it is now. Shrunk within Bullet's contact slack of both
+// sensors, the block must be met with its new size (a pair kept from before would still hold
+// the old one); switched off, it leaves silently and, switched on, is met again by each.
+TEST_F(Triggers, ABlockTwoSensorsShareEndsAndBeginsBothPairsAsItChanges) {
+  // Block c reaches 0.08 into each sensor; d lies inside the first only.
+  SceneObject* c = Box("c", glm::vec3(0, 0, 0.62f), glm::vec3(0.4f), false, nullptr, "Chunk");
+  Box("d", glm::vec3(0, 0, -0.2f), glm::vec3(0.2f), false, nullptr, "Chunk");
+  for (const auto& [name, z] : {std::pair{"a", 0.0f}, std::pair{"b", 1.24f}}) {
+    SceneObject* tractor = Scene::CreateObject(name);
+    tractor->GetNode().SetPosition(glm::vec3(0, 0, z));
+    tractor->AddComponent<RigidBody>()->SetKinematic(true);
+    tractor->AddComponent<Listener>();
+    Box(std::string(name) + " scoop", glm::vec3(0), glm::vec3(1), true, &tractor->GetNode(), "Sensor");
+  }
+  Frame();
+  std::vector<std::string> events = Take();
+  EXPECT_EQ(Count(events, "a:TriggerEnter:c"), 1);
+  EXPECT_EQ(Count(events, "a:TriggerEnter:d"), 1);
+  EXPECT_EQ(Count(events, "b:TriggerEnter:c"), 1);
+
+  c->GetNode().SetLocalScale(glm::vec3(0.5f));  // 0.02 short of each sensor now
+  Frames(2);
+  events = Take();
+  EXPECT_EQ(Count(events, "a:TriggerExit:c"), 1);
+  EXPECT_EQ(Count(events, "b:TriggerExit:c"), 1);
+  EXPECT_EQ(Count(events, "a:TriggerStay:d"), 2);
+  EXPECT_EQ(events.size(), 4u);
+
+  c->GetNode().SetLocalScale(glm::vec3(1.0f));
+  Frame();
+  events = Take();
+  EXPECT_EQ(Count(events, "a:TriggerEnter:c"), 1);
+  EXPECT_EQ(Count(events, "b:TriggerEnter:c"), 1);
+
+  c->GetComponent<BoxCollider>()->SetEnabled(false);
+  Frames(2);
+  EXPECT_THAT(Take(), ElementsAre("a:TriggerStay:d", "a:TriggerStay:d"));
+  c->GetComponent<BoxCollider>()->SetEnabled(true);
+  Frame();
+  events = Take();
+  EXPECT_EQ(Count(events, "a:TriggerEnter:c"), 1);
+  EXPECT_EQ(Count(events, "b:TriggerEnter:c"), 1);
+
+  // The first sensor gone: its pairs go with it, the second's stays.
+  Scene::Destroy(Scene::Find("a scoop"));
+  Frames(2);
+  EXPECT_THAT(Take(), ElementsAre("b:TriggerStay:c", "b:TriggerStay:c"));
+}
+
 }  // namespace
 }  // namespace qr::test

@@ -266,6 +266,48 @@ TEST_F(Triggers, HandlersAddedOrRemovedDuringAnOverlapHearTheRestOfIt) {
   }
 }
 
+// A sensor nobody hears that lies across a solid box is not tested again while its manifold
+// stays empty; heard again, its overlap goes on or begins as where it stood all along says.
+TEST_F(Triggers, SensorNobodyHeardIsMetWhereItStandsWhenHeardAgain) {
+  struct Case {
+    const char* name;
+    std::vector<float> quietHeights;  // the sensor's body, a frame each while nobody hears
+    float heardAt;                    // where it is at the frame it is heard again
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"lying on the ground all along", {0, 0, 0, 0}, 0, {"tractor:TriggerStay:ground"}},
+      {"lifted off and still off", {0, 2, 2, 2}, 2, {}},
+      // Clear of the ground but within the broadphase's slack: the pair stays, its points must not.
+      {"lifted just clear", {0, 0.4f, 0.4f}, 0.4f, {}},
+      {"lifted off and put back", {0, 2, 2, 0, 0}, 0, {"tractor:TriggerStay:ground"}},
+      {"lifted off, put back as it is heard", {0, 2, 2, 2}, 0, {"tractor:TriggerEnter:ground"}},
+      {"nudged along the ground", {0, 0.01f, 0.02f, 0.03f}, 0.04f, {"tractor:TriggerStay:ground"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Box("ground", glm::vec3(0), glm::vec3(4, 0.2f, 4));
+    SceneObject* tractor = Scene::CreateObject("tractor");
+    tractor->SetLayer(Layer("Body"));
+    tractor->AddComponent<RigidBody>()->SetKinematic(true);
+    Box("scoop", glm::vec3(0), glm::vec3(0.5f), true, &tractor->GetNode(), "Body");
+    Listener* ear = tractor->AddComponent<Listener>();
+    Frames(2);
+    EXPECT_THAT(Take(), ElementsAre("tractor:TriggerEnter:ground", "tractor:TriggerStay:ground"));
+    tractor->RemoveComponent(ear);
+    for (float y : c.quietHeights) {
+      tractor->GetNode().SetPosition(glm::vec3(0, y, 0));
+      Frame();
+    }
+    EXPECT_THAT(Take(), IsEmpty());
+    tractor->GetNode().SetPosition(glm::vec3(0, c.heardAt, 0));
+    tractor->AddComponent<Listener>();
+    Frame();
+    EXPECT_EQ(Take(), c.expected);
+    Engine::Shutdown();
+  }
+}
+
 // Trigger calls of a component that names a tag come only for colliders of that tag, whether
 // the component sits on the sensor's body, on a static trigger or sees a field's blocks; one
 // that names none hears them all.

@@ -18,6 +18,7 @@
 #include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
 #include "platform/physics/LeanBoxBoxAlgorithm.hpp"
+#include "platform/physics/LeanBroadphase.hpp"
 #include "platform/physics/LeanDynamicsWorld.hpp"
 #include "platform/physics/OrderedPairCache.hpp"
 #include "platform/physics/Collider.hpp"
@@ -171,7 +172,7 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDefaultCollisionConfiguration> Config;
   std::unique_ptr<btCollisionDispatcher> Dispatcher;
   std::unique_ptr<OrderedPairCache> Pairs;
-  std::unique_ptr<btDbvtBroadphase> Broadphase;
+  std::unique_ptr<LeanBroadphase> Broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> Solver;
   std::unique_ptr<LeanDynamicsWorld> World;
   std::vector<btCollisionObject*> Movers;  // every non-static object, for the lean world's passes
@@ -265,7 +266,7 @@ struct PhysicsWorld::Impl {
     Dispatcher->setNearCallback(&Impl::NearCallback);
     Dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &BoxBox);
     Pairs = std::make_unique<OrderedPairCache>();
-    Broadphase = std::make_unique<btDbvtBroadphase>(Pairs.get());
+    Broadphase = std::make_unique<LeanBroadphase>(Pairs.get());
     // No re-balancing of the fixed objects' tree on every step: it re-inserts 1 % of tens of
     // thousands of blocks a step, and inserting keeps the tree good enough.
     Broadphase->m_fupdates = 0;
@@ -994,6 +995,7 @@ struct PhysicsWorld::Impl {
       set.m_opath = path;
     }
     Broadphase->m_needcleanup = true;
+    Broadphase->Forget();
     Unparked.clear();
     MoversDirty = true;
   }

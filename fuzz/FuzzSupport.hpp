@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include "platform/core/FileSystem.hpp"
 
 namespace qr::fuzz {
 
@@ -26,6 +29,21 @@ inline const std::filesystem::path& Scratch() {
     return d;
   }();
   return dir;
+}
+
+// For the targets that load a file of the data folder: the scratch folder stands in for it.
+inline void UseScratchAsDataFolder() { ::qr::FileSystem::SetPersistentDataPath(Scratch().string()); }
+
+// Writes the input as the data folder's file of that name and returns its path.
+inline std::filesystem::path WriteDataFile(const char* name, const std::uint8_t* data, std::size_t size) {
+  const std::filesystem::path file = Scratch() / name;
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << Text(data, size);
+  return file;
+}
+
+// Empties the scratch folder, so that no input sees what an earlier one left.
+inline void EmptyScratch() {
+  for (const auto& e : std::filesystem::directory_iterator(Scratch())) std::filesystem::remove_all(e.path());
 }
 
 // An input broke a promise of the loader: libFuzzer keeps it as a finding.

@@ -1,23 +1,20 @@
 // The settings file, through the game's own load: a usable file gives one of the drawing
 // qualities, an unusable one is set aside with a warning and the defaults are used.
-#include <fstream>
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "platform/core/FileSystem.hpp"
 #include "platform/core/Log.hpp"
 #include "progression/SettingsMaster.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qr::FileSystem::SetPersistentDataPath(qr::fuzz::Scratch().string());
+  qr::fuzz::UseScratchAsDataFolder();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> warnings;
   qr::Log::Capture(&warnings);
-  const auto file = qr::fuzz::Scratch() / qr::SettingsMaster::FileName;
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << qr::fuzz::Text(data, size);
+  const auto file = qr::fuzz::WriteDataFile(qr::SettingsMaster::FileName, data, size);
   qr::SettingsMaster::LoadData();
   const qr::GameSettings& s = qr::SettingsMaster::Current();
   if (s.Quality != qr::GameSettings::HighQuality && s.Quality != qr::GameSettings::LowQuality)
@@ -26,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (setAside && !(s == qr::GameSettings{})) qr::fuzz::Broken("a set-aside file left its settings");
   if (setAside && warnings.empty()) qr::fuzz::Broken("a file set aside without a warning");
   qr::Log::Capture(nullptr);
-  for (const auto& e : std::filesystem::directory_iterator(qr::fuzz::Scratch())) std::filesystem::remove_all(e.path());
+  qr::fuzz::EmptyScratch();
   return 0;
 }

@@ -92,7 +92,7 @@ TEST_F(HeadlessRun, HostileSaveFilesAreSetAsideWithOurOwnMessageAndPlayGoesOn) {
     RunResult r = Game("");
     ASSERT_EQ(r.ExitCode, 0) << c.File << ": " << r.Err;
     EXPECT_THAT(r.Out, HasSubstr("EVENT: STARTED (level_1)\n")) << c.File;
-    EXPECT_THAT(r.Err, HasSubstr((_data / "Save.json").string() + " " + c.Message)) << c.File;
+    EXPECT_THAT(r.Err, HasSubstr(c.Warning((_data / "Save.json").string()))) << c.File;
     EXPECT_THAT(r.Err, Not(HasSubstr("json.exception"))) << c.File;
     EXPECT_EQ(ReadFile(_data / "Save.json.broken"), std::optional<std::string>(text)) << c.File;
     EXPECT_FALSE(fs::exists(_data / "Save.json")) << c.File;

@@ -10,6 +10,11 @@ namespace qr::test {
 struct HostileSave {
   std::string File;     // path of the fixture
   std::string Message;  // after the save file's name in the warning
+
+  // The warning's text from the file's name on: "<path> at <place>: ..." or "<path>: ...".
+  std::string Warning(const std::string& path) const {
+    return path + (Message.rfind(":", 0) == 0 ? "" : " ") + Message;
+  }
 };
 
 inline std::vector<HostileSave> HostileSaves(const std::string& folder) {

@@ -95,7 +95,7 @@ TEST_F(SaveMasterTest, HostileFilesAreKeptAsideWithOurOwnMessageAndPlayGoesOnFro
     EXPECT_EQ(FileSystem::ReadText(SavePath() + ".broken"), std::optional<std::string>(text)) << c.File;
     auto warnings = TakeWarnings();
     ASSERT_THAT(warnings, SizeIs(1)) << c.File;
-    EXPECT_THAT(warnings[0], HasSubstr(SavePath() + " " + c.Message)) << c.File;
+    EXPECT_THAT(warnings[0], HasSubstr(c.Warning(SavePath()))) << c.File;
     EXPECT_THAT(warnings[0], HasSubstr("kept as " + SavePath() + ".broken")) << c.File;
     EXPECT_THAT(warnings[0], Not(HasSubstr("json.exception"))) << c.File;
   }

@@ -7,6 +7,13 @@
 
 #include "platform/core/Log.hpp"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#endif
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 // Does nothing; calling it links AudioGlue.js, which brings in what SDL's Web Audio needs.
@@ -31,6 +38,33 @@ class DeviceLock {
  private:
   std::uint32_t _device;
 };
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// The ALSA library that SDL loads prints each failed lookup to standard error itself: a machine
+// without a sound card got eight lines of it at every start. Its messages go to the debug log
+// instead; the library is the one SDL opens next, so its handler stays set.
+void QuietAlsa(const char* file, int line, const char* function, int, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Log::Debug(std::string("sound: ALSA ") + (file ? file : "") + ":" + std::to_string(line) + " (" +
+             (function ? function : "") + ") " + text);
+}
+
+void RouteAlsaMessages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsa);
+  // Kept open for the program's life: the handler lives in the library's memory.
+}
+#endif
 
 #ifdef __EMSCRIPTEN__
 // Browsers keep an audio context suspended until the page has been touched: resume SDL's
@@ -84,6 +118,9 @@ bool Audio::Open() {
     SaySilent("the page lacks emscripten's autoResumeAudioContext and dynCall");
     return false;
   }
+#endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  RouteAlsaMessages();
 #endif
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

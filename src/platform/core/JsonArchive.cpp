@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/Component.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Node.hpp"
 #include "platform/core/SceneObject.hpp"
 
@@ -348,43 +349,7 @@ bool JsonReader::BeginArray(const char* name, std::size_t& size) {
 }
 void JsonReader::EndArray() { _stack.pop_back(); }
 
-namespace {
-// Finds where parsing stops: the library's exceptions other than parse errors (a number too
-// large for a double, 1e309) carry no position of their own.
-class ErrorPlace final : public nlohmann::json_sax<json> {
- public:
-  std::size_t At = 0;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
-    At = position;
-    return false;
-  }
-};
-}  // namespace
-
-json JsonRecords::Parse(const std::string& text, const std::string& fileName) {
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw FileError(fileName, "byte " + std::to_string(e.byte), "not valid JSON");
-  } catch (const json::out_of_range&) {
-    ErrorPlace place;
-    json::sax_parse(text, &place);
-    throw FileError(fileName, "byte " + std::to_string(place.At), "a number too large to hold");
-  } catch (const json::exception&) {
-    throw FileError(fileName, "", "not valid JSON");
-  }
-}
+// Players may edit a save or the settings by hand: name the line and column, as for levels.
+json JsonRecords::Parse(const std::string& text, const std::string& fileName) { return JsonText::Parse(text, fileName); }
 
 }  // namespace qr

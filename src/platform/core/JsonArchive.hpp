@@ -161,7 +161,7 @@ class JsonRecords {
     JsonReader r(j.Root(), nullptr, fileName, "");
     record.Fields(r);
   }
-  // Parses text, turning parse errors into FileError with the byte position.
+  // Parses text, turning parse errors into FileError with the line and column.
   static nlohmann::json Parse(const std::string& text, const std::string& fileName);
 };
 

@@ -28,8 +28,10 @@ void Node::TakeMovedQueue(std::vector<Node*>& into) {
   for (Node* n : into) n->_queued = false;
 }
 
-void Node::SetWatched(bool watched) {
+void Node::SetWatched(bool watched, bool notice) {
+  const bool fresh = watched && !_watched;
   _watched = watched;
+  if (fresh && !notice) return;
   if (watched && !_queued) {
     _queued = true;
     Queue().push_back(this);

@@ -77,8 +77,10 @@ class Node {
   Node* Find(const std::string& name) const;
 
   // Change notices for watchers (the physics world): a watched node whose world placement
-  // changes, directly or through a parent, is queued once until the queue is taken.
-  void SetWatched(bool watched);
+  // changes, directly or through a parent, is queued once until the queue is taken. A new
+  // watcher is queued at once too, unless notice is false: one that reads the placement
+  // itself before it needs a change (a collider just registered) spares the queue a visit.
+  void SetWatched(bool watched, bool notice = true);
   bool IsWatched() const { return _watched; }
   static const std::vector<Node*>& MovedQueue() { return Queue(); }
   // Takes the queue (each node once) and leaves it empty; taken nodes queue again on their

@@ -27,6 +27,7 @@ struct ColliderState {
   bool InWorld = false;
   bool Parked = false;      // static, switched off, filtered out of the broadphase
   bool BuiltTrigger = false;
+  bool FieldPaired = false;  // may be in a pair of the field's: dropping its pairs must look
   std::uint32_t Slot = 0xFFFFFFFFu;  // place in the field grid, for a block kept out of Bullet's broadphase
   std::uint32_t Uid = 0;             // the broadphase id Bullet would have given such a block
 

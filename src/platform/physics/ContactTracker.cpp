@@ -59,6 +59,7 @@ void ContactTracker::Finish() {
   std::sort(_touched.begin(), _touched.end(), byKey);
   _touched.erase(std::unique(_touched.begin(), _touched.end(), [](const Touched& x, const Touched& y) { return x.Key == y.Key; }),
                  _touched.end());
+  const std::size_t known = _pairs.size();
   std::size_t j = 0;
   for (const Touched& t : _touched) {
     while (j < _keys.size() && _keys[j].Key < t.Key) ++j;
@@ -93,10 +94,14 @@ void ContactTracker::Finish() {
     p.Touched = false;
     _pairs[kept++] = p;
   }
-  _pairs.resize(kept);
-  _keys.clear();
-  for (std::size_t i = 0; i < kept; ++i) _keys.push_back({Key(_pairs[i].A, _pairs[i].B), i});
-  std::sort(_keys.begin(), _keys.end(), byKey);
+  // The keys hold while no pair came or went, as in most steps (a pair renewed in place keeps
+  // its key and its place).
+  if (kept != known || _pairs.size() != known) {
+    _pairs.resize(kept);
+    _keys.clear();
+    for (std::size_t i = 0; i < kept; ++i) _keys.push_back({Key(_pairs[i].A, _pairs[i].B), i});
+    std::sort(_keys.begin(), _keys.end(), byKey);
+  }
 
   // Calls may switch colliders off or destroy them; each one checks before it runs.
   for (const Call& c : _calls) {

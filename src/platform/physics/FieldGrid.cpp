@@ -19,7 +19,8 @@ std::uint64_t FieldGrid::CellOf(const btVector3& lo, const btVector3& hi) const 
   return Key(Coord(centre.x()), Coord(centre.z()));
 }
 
-std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btVector3& hi, bool box) {
+std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btVector3& hi, bool box, int layer,
+                               bool trigger) {
   if (Size() == 0) {
     // About one block a cell: a field's blocks are all alike.
     _cell = std::max({hi.x() - lo.x(), hi.z() - lo.z(), SmallestCell});
@@ -39,6 +40,8 @@ std::uint32_t FieldGrid::Insert(ColliderState* s, const btVector3& lo, const btV
   e.Lo = lo;
   e.Hi = hi;
   e.Box = box;
+  e.Trigger = trigger;
+  e.Layer = layer;
   Link(slot);
   return slot;
 }

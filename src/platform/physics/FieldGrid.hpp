@@ -23,7 +23,8 @@ class FieldGrid {
  public:
   static constexpr std::uint32_t None = 0xFFFFFFFFu;
 
-  struct Entry {
+  // One cache line each: a query reads every entry of the cells it walks, scattered in memory.
+  struct alignas(64) Entry {
     ColliderState* State = nullptr;  // null while the slot is free
     btVector3 Lo, Hi;                // bounds, with Bullet's contact slack
     std::uint64_t Cell = 0;
@@ -31,11 +32,15 @@ class FieldGrid {
     std::uint32_t Prev = None, Next = None;
     bool Hidden = false;  // out of its cell's list: queries never walk it
     bool Stale = false;   // hidden, and Cell no longer the one its bounds fall in
-    bool Box = false;     // its collider is a box (kept here so that a query need not read it)
+    // What a query's filter asks of the collider, kept here so that it need not be read.
+    bool Box = false;      // a box
+    bool Trigger = false;  // built as a trigger
+    int Layer = 0;
   };
 
   // Returns the entry's slot, stable until it is removed.
-  std::uint32_t Insert(ColliderState* s, const btVector3& lo, const btVector3& hi, bool box = false);
+  std::uint32_t Insert(ColliderState* s, const btVector3& lo, const btVector3& hi, bool box = false,
+                       int layer = 0, bool trigger = false);
   void Move(std::uint32_t slot, const btVector3& lo, const btVector3& hi);
   void Remove(std::uint32_t slot);
   // A hidden entry keeps its slot and moves, but leaves its cell's list, so that queries do not

@@ -74,13 +74,16 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
     const TriggerBox box = BoxOf(*t->Object);
     // The same test as the broadphase's filter: both layers' bits, and a trigger on one side.
     grid.Query(tp->m_aabbMin, tp->m_aabbMax, [&](std::uint32_t slot, const FieldGrid::Entry& e) {
-      // Most steps hold no pair at all: then a block apart from the trigger's box is passed by
-      // before its collider is read. A pair, though, lives on while the bounds meet.
+      // The filter asks the entry's copy of the collider's layer and kind; a switched-off
+      // (parked) block is hidden, never walked. The collider itself, a cache miss away, is read
+      // only for a block that may pair.
+      if (!(Bit(e.Layer) & mask) || !(group & PhysicsLayers::CollisionMask(e.Layer))) return;
+      if (!t->BuiltTrigger && !e.Trigger) return;
+      // Most steps hold no pair at all: then a block apart from the trigger's box is passed by.
+      // A pair, though, lives on while the bounds meet.
       const bool unpaired = _pairs.empty();
       if (unpaired && BoundsApart(box, e)) return;
       ColliderState* b = e.State;
-      if (b->Parked || !(Bit(b->Layer) & mask) || !(group & PhysicsLayers::CollisionMask(b->Layer))) return;
-      if (!t->BuiltTrigger && !b->BuiltTrigger) return;
       if (!unpaired) {
         if (auto it = _index.find(Key(t, slot)); it != _index.end()) {
           _pairs[it->second].Seen = true;
@@ -136,6 +139,8 @@ void FieldPairs::Add(ColliderState* trigger, ColliderState* block, std::uint32_t
     _spare.pop_back();
   }
   bullet::SetUpStatic(*o, block->Shape, block->World, block->BuiltTrigger);
+  trigger->FieldPaired = true;
+  block->FieldPaired = true;
   Pair p{trigger, block, std::move(o)};
   p.TriggerFirst = static_cast<std::uint32_t>(trigger->Object->getBroadphaseHandle()->m_uniqueId) < block->Uid;
   _index.emplace(Key(trigger, slot), _pairs.size());
@@ -163,11 +168,12 @@ void FieldPairs::RemoveAt(std::size_t i) {
   _pairs.pop_back();
 }
 
-void FieldPairs::DropPairsOf(const ColliderState* s) {
+void FieldPairs::DropPairsOf(ColliderState* s) {
   for (std::size_t i = 0; i < _pairs.size();) {
     if (_pairs[i].Trigger == s || _pairs[i].Block == s) RemoveAt(i);
     else ++i;
   }
+  s->FieldPaired = false;
 }
 
 void FieldPairs::Clear() {

@@ -7,9 +7,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/physics/ColliderState.hpp"
+
 namespace qr {
 
-struct ColliderState;
 class FieldGrid;
 
 // The pairs of moving triggers with the blocks of a FieldGrid. Each pair runs Bullet's own
@@ -29,10 +30,9 @@ class FieldPairs {
   // narrowphase of every pair. triggers: body triggers with their own objects.
   void Step(const std::vector<ColliderState*>& triggers, const FieldGrid& grid, const btDispatcherInfo& info);
   // Drops every pair of s (a block switched off, reshaped or gone; a trigger gone).
-  // Inline: a field switches its blocks off by the hundred a frame, mostly with no pair at all.
-  void Drop(const ColliderState* s) {
-    if (!_pairs.empty()) DropPairsOf(s);
-  }
+  // Inline: a field switches its blocks off by the hundred a frame, mostly with no pair at all,
+  // and while a trigger takes blocks the pairs are few but the blocks switched off many.
+  void Drop(ColliderState* s);
   void Clear();
   std::size_t Count() const { return _pairs.size(); }
 
@@ -55,7 +55,7 @@ class FieldPairs {
   };
   static std::uint64_t Key(const ColliderState* trigger, std::uint32_t slot);
   void Add(ColliderState* trigger, ColliderState* block, std::uint32_t slot);
-  void DropPairsOf(const ColliderState* s);
+  void DropPairsOf(ColliderState* s);
   void Release(Pair& p);
   void RemoveAt(std::size_t i);
 
@@ -64,5 +64,10 @@ class FieldPairs {
   std::unordered_map<std::uint64_t, std::size_t> _index;
   std::vector<std::unique_ptr<btCollisionObject>> _spare;
 };
+
+inline void FieldPairs::Drop(ColliderState* s) {
+  // The flag is set whenever s joins a pair and cleared only here: unset, s has none.
+  if (s->FieldPaired && !_pairs.empty()) DropPairsOf(s);
+}
 
 }  // namespace qr

@@ -218,9 +218,12 @@ struct PhysicsWorld::Impl {
   static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    // Set for a box pair with its algorithm made and no point in its manifold.
+    bool emptyBoxes = false;
     if (pair.m_algorithm && Boxes(o0, o1) && typeid(*pair.m_algorithm) == typeid(LeanBoxBoxAlgorithm)) {
       const btPersistentManifold* m = static_cast<const LeanBoxBoxAlgorithm*>(pair.m_algorithm)->Manifold();
-      if (m && m->getNumContacts() == 0 &&
+      emptyBoxes = !m || m->getNumContacts() == 0;
+      if (m && emptyBoxes &&
           (Apart(pair.m_pProxy0, pair.m_pProxy1) ||
            BoxesClearlyApart(*static_cast<const btBoxShape*>(o0->getCollisionShape()), o0->getWorldTransform(),
                              *static_cast<const btBoxShape*>(o1->getCollisionShape()), o1->getWorldTransform())))
@@ -231,6 +234,9 @@ struct PhysicsWorld::Impl {
       const int step = static_cast<int>(w.Steps & 0x3FFFFFFF) + 1;
       if (!Heard(o0, o1)) {
         pair.m_internalTmpValue = step;
+        // Quiet, the algorithm would only empty a manifold that is empty already (a trigger
+        // lying on the ground it crosses, step after step).
+        if (emptyBoxes) return;
         LeanBoxBoxAlgorithm::Quiet quiet;
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         return;
@@ -389,7 +395,7 @@ struct PhysicsWorld::Impl {
       s->Uid = static_cast<std::uint32_t>(++Broadphase->m_gid);
       btVector3 lo, hi;
       FieldBounds(s, lo, hi);
-      s->Slot = Field.Insert(s, lo, hi, s->Shape->getShapeType() == BOX_SHAPE_PROXYTYPE);
+      s->Slot = Field.Insert(s, lo, hi, s->Shape->getShapeType() == BOX_SHAPE_PROXYTYPE, s->Layer, s->BuiltTrigger);
       EverAdded = true;
       ++AddedSinceSettle;
       return;
@@ -1065,8 +1071,12 @@ struct PhysicsWorld::Impl {
       const btCollisionObject* o0 = m->getBody0();
       const btCollisionObject* o1 = m->getBody1();
       const bool compound = o0->getUserIndex() == KindBody || o1->getUserIndex() == KindBody;
+      // A compound's manifold belongs to one pair of its children: its points mostly name the
+      // same two, whose first touch is enough.
+      int touched0 = -2, touched1 = -2;
       for (int j = 0; j < points; ++j) {
         const btManifoldPoint& pt = m->getContactPoint(j);
+        if (pt.m_index0 == touched0 && pt.m_index1 == touched1) continue;
         ColliderState* a = StateOf(o0, pt.m_index0);
         ColliderState* b = StateOf(o1, pt.m_index1);
         if (!a || !b) continue;
@@ -1076,6 +1086,8 @@ struct PhysicsWorld::Impl {
         if (!PhysicsLayers::Collide(a->Layer, b->Layer)) continue;
         Contacts.Touch(a, b, trigger);
         if (!compound) break;
+        touched0 = pt.m_index0;
+        touched1 = pt.m_index1;
       }
     }
     FieldContacts->ForEachTouching([this](ColliderState* t, ColliderState* b, const btPersistentManifold& m) {
@@ -1128,7 +1140,9 @@ void PhysicsWorld::Register(Collider& c) {
   s->Registered = true;
   ++s->Serial;
   m.Queue(s);
-  c.GetNode().SetWatched(true);
+  // Processing reads its placement: a node nothing watched yet needs no notice (a field's
+  // reveal registers thousands); one watched already is noticed as ever, for its other parts.
+  c.GetNode().SetWatched(true, false);
 }
 
 void PhysicsWorld::Unregister(Collider& c) {
@@ -1176,7 +1190,7 @@ void PhysicsWorld::Register(RigidBody& rb) {
   rb._state = b;
   m.Bodies.push_back(b);
   m.Queue(b);
-  rb.GetNode().SetWatched(true);
+  rb.GetNode().SetWatched(true, false);
   // Colliders already in the world below it now belong to it.
   for (Collider* c : rb.Object()->GetComponentsInChildren<Collider>())
     if (c->_state && c->_state->Registered) m.Queue(c->_state);

@@ -11,6 +11,9 @@
 
 #include <SDL2/SDL.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
 
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/AudioFixture.hpp"
@@ -85,6 +88,40 @@ TEST_F(AudioTest, RunningSilentIsSaidOnceInTheDebugLog) {
   EXPECT_FALSE(Audio::IsOpen());
   EXPECT_FALSE(Audio::Play(Plateau(0.1f)));
 }
+
+#ifdef __linux__
+// SDL's ALSA backend loads a library that prints its failures to standard error on its own.
+TEST_F(AudioTest, AlsaComplaintsGoToTheDebugLogNotStandardError) {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) GTEST_SKIP() << "no ALSA library here";
+  dlclose(alsa);
+  // A card that no machine has: the library complains on any machine, sound card or not.
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CARD", "qr-no-such-card", 1);
+  const std::string errFile = (std::filesystem::temp_directory_path() / ("qr-alsa-" + std::to_string(getpid()) + ".err")).string();
+  std::fflush(stderr);
+  const int saved = dup(2);
+  std::FILE* sink = std::fopen(errFile.c_str(), "w");
+  ASSERT_NE(sink, nullptr);
+  dup2(fileno(sink), 2);
+  std::vector<std::string> lines;
+  Log::Capture(&lines);
+  Audio::Open();
+  Audio::Close();
+  Log::Capture(nullptr);
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::fclose(sink);
+  unsetenv("ALSA_CARD");
+  std::ifstream in(errFile);
+  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(errFile);
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("sound: ALSA") != std::string::npos; }));
+}
+#endif
 
 TEST_F(AudioTest, TheDiskDriverRecordsWhatIsPlayed) {
   const std::string file = (std::filesystem::temp_directory_path() / ("qr-audio-" + std::to_string(getpid()) + ".raw")).string();

@@ -118,6 +118,21 @@ TEST_F(Nodes, WatchedNodesQueueOnceWhenAnAncestorMoves) {
   EXPECT_TRUE(Node::MovedQueue().empty());
 }
 
+// A watcher that reads the placement itself asks for no first notice; from then on the node
+// reports as any other, and asking again of a node watched already reports as ever.
+TEST_F(Nodes, NewWatcherWithoutNoticeReportsFromItsFirstChange) {
+  SceneObject* p = Scene::CreateObject("p");
+  SceneObject* c = Scene::CreateObject("c", &p->GetNode());
+  Node::TakeMovedQueue();
+  c->GetNode().SetWatched(true, false);
+  EXPECT_TRUE(c->GetNode().IsWatched());
+  EXPECT_TRUE(Node::MovedQueue().empty());
+  p->GetNode().SetLocalPosition({1, 0, 0});
+  EXPECT_EQ(Node::TakeMovedQueue(), std::vector<Node*>{&c->GetNode()});
+  c->GetNode().SetWatched(true, false);
+  EXPECT_EQ(Node::TakeMovedQueue(), std::vector<Node*>{&c->GetNode()});
+}
+
 // The physics takes the queue into a list it keeps from frame to frame: what that list held
 // from the last frame must neither come back in the queue nor stay among the taken nodes.
 TEST_F(Nodes, QueueTakenIntoAKeptListHoldsOnlyThisFramesNodes) {

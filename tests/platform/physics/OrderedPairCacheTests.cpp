@@ -2,6 +2,8 @@
 // a fixed order, also when the callback drops pairs on the way: play hangs on that order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <utility>
@@ -79,6 +81,77 @@ TEST(OrderedPairCache, WalksPairsAsBulletsOwnCacheDoes) {
     for (std::size_t i = 0; i < count; ++i)
       if ((i + 1) % static_cast<std::size_t>(dropEvery) != 0) kept.push_back(first[i]);
     EXPECT_EQ(Walk(walk.begin() + static_cast<std::ptrdiff_t>(count) + 1, walk.end()), kept);
+  }
+}
+
+// The order is kept from walk to walk while no pair comes or goes: each kind of change between
+// two walks must still give Bullet's order at the next.
+TEST(OrderedPairCache, WalksInBulletsOrderAfterPairsCameOrWentBetweenWalks) {
+  std::vector<std::unique_ptr<btBroadphaseProxy>> proxies;
+  for (int i = 0; i < 30; ++i) {
+    proxies.push_back(std::make_unique<btBroadphaseProxy>(btVector3(0, 0, 0), btVector3(1, 1, 1), nullptr, -1, -1));
+    proxies.back()->m_uniqueId = 17 * i % 31 + 1;
+  }
+  auto proxy = [&](int i) { return proxies[static_cast<std::size_t>(i)].get(); };
+  struct DropOne : btOverlapCallback {
+    int Uid0;
+    int Uid1;
+    bool processOverlap(btBroadphasePair& p) override {
+      return p.m_pProxy0->m_uniqueId == Uid0 && p.m_pProxy1->m_uniqueId == Uid1;
+    }
+  };
+  using Change = std::function<void(btHashedOverlappingPairCache&)>;
+  struct Case {
+    const char* name;
+    Change change;
+  };
+  const Case cases[] = {
+      {"nothing", [](btHashedOverlappingPairCache&) {}},
+      {"a pair it holds asked for again", [&](btHashedOverlappingPairCache& c) { c.addOverlappingPair(proxy(1), proxy(2)); }},
+      {"a new pair", [&](btHashedOverlappingPairCache& c) { c.addOverlappingPair(proxy(25), proxy(3)); }},
+      {"a pair removed", [&](btHashedOverlappingPairCache& c) { c.removeOverlappingPair(proxy(2), proxy(3), nullptr); }},
+      {"the last pair removed", [&](btHashedOverlappingPairCache& c) {
+         const btBroadphasePair& last = c.getOverlappingPairArray()[c.getNumOverlappingPairs() - 1];
+         c.removeOverlappingPair(last.m_pProxy0, last.m_pProxy1, nullptr);
+       }},
+      {"one removed, one made (same count)", [&](btHashedOverlappingPairCache& c) {
+         c.removeOverlappingPair(proxy(4), proxy(5), nullptr);
+         c.addOverlappingPair(proxy(29), proxy(0));
+       }},
+      {"a pair dropped by an unordered walk", [&](btHashedOverlappingPairCache& c) {
+         DropOne drop;
+         drop.Uid0 = std::min(proxy(6)->m_uniqueId, proxy(7)->m_uniqueId);
+         drop.Uid1 = std::max(proxy(6)->m_uniqueId, proxy(7)->m_uniqueId);
+         c.processAllOverlappingPairs(&drop, nullptr);
+       }},
+      {"every pair of one proxy dropped", [&](btHashedOverlappingPairCache& c) {
+         c.removeOverlappingPairsContainingProxy(proxy(8), nullptr);
+       }},
+      {"pairs sorted in place",
+       [](btHashedOverlappingPairCache& c) { static_cast<btOverlappingPairCache&>(c).sortOverlappingPairs(nullptr); }},
+  };
+  btDispatcherInfo info;
+  info.m_deterministicOverlappingPairs = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    btHashedOverlappingPairCache bullets;
+    OrderedPairCache ours;
+    for (btHashedOverlappingPairCache* cache : {static_cast<btHashedOverlappingPairCache*>(&bullets),
+                                                static_cast<btHashedOverlappingPairCache*>(&ours)})
+      for (int i = 0; i < 29; ++i) {
+        cache->addOverlappingPair(proxy(i), proxy(i + 1));
+        cache->addOverlappingPair(proxy(i), proxy((i * 7 + 3) % 30 == i ? (i + 2) % 30 : (i * 7 + 3) % 30));
+      }
+    // Walked once, so that the order is kept, then changed, then walked again.
+    Recorder warm;
+    ours.processAllOverlappingPairs(&warm, nullptr, info);
+    c.change(bullets);
+    c.change(ours);
+    Recorder expected, seen;
+    bullets.processAllOverlappingPairs(&expected, nullptr, info);
+    ours.processAllOverlappingPairs(&seen, nullptr, info);
+    ASSERT_GT(expected.Seen.size(), 40u);
+    EXPECT_EQ(seen.Seen, expected.Seen);
   }
 }
 

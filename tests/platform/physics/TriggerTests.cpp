@@ -266,6 +266,48 @@ TEST_F(Triggers, HandlersAddedOrRemovedDuringAnOverlapHearTheRestOfIt) {
   }
 }
 
+// A sensor nobody hears that lies across a solid box is not tested again while its manifold
+// stays empty; heard again, its overlap goes on or begins as where it stood all along says.
+TEST_F(Triggers, SensorNobodyHeardIsMetWhereItStandsWhenHeardAgain) {
+  struct Case {
+    const char* name;
+    std::vector<float> quietHeights;  // the sensor's body, a frame each while nobody hears
+    float heardAt;                    // where it is at the frame it is heard again
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"lying on the ground all along", {0, 0, 0, 0}, 0, {"tractor:TriggerStay:ground"}},
+      {"lifted off and still off", {0, 2, 2, 2}, 2, {}},
+      // Clear of the ground but within the broadphase's slack: the pair stays, its points must not.
+      {"lifted just clear", {0, 0.4f, 0.4f}, 0.4f, {}},
+      {"lifted off and put back", {0, 2, 2, 0, 0}, 0, {"tractor:TriggerStay:ground"}},
+      {"lifted off, put back as it is heard", {0, 2, 2, 2}, 0, {"tractor:TriggerEnter:ground"}},
+      {"nudged along the ground", {0, 0.01f, 0.02f, 0.03f}, 0.04f, {"tractor:TriggerStay:ground"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Box("ground", glm::vec3(0), glm::vec3(4, 0.2f, 4));
+    SceneObject* tractor = Scene::CreateObject("tractor");
+    tractor->SetLayer(Layer("Body"));
+    tractor->AddComponent<RigidBody>()->SetKinematic(true);
+    Box("scoop", glm::vec3(0), glm::vec3(0.5f), true, &tractor->GetNode(), "Body");
+    Listener* ear = tractor->AddComponent<Listener>();
+    Frames(2);
+    EXPECT_THAT(Take(), ElementsAre("tractor:TriggerEnter:ground", "tractor:TriggerStay:ground"));
+    tractor->RemoveComponent(ear);
+    for (float y : c.quietHeights) {
+      tractor->GetNode().SetPosition(glm::vec3(0, y, 0));
+      Frame();
+    }
+    EXPECT_THAT(Take(), IsEmpty());
+    tractor->GetNode().SetPosition(glm::vec3(0, c.heardAt, 0));
+    tractor->AddComponent<Listener>();
+    Frame();
+    EXPECT_EQ(Take(), c.expected);
+    Engine::Shutdown();
+  }
+}
+
 // Trigger calls of a component that names a tag come only for colliders of that tag, whether
 // the component sits on the sensor's body, on a static trigger or sees a field's blocks; one
 // that names none hears them all.
@@ -407,6 +449,56 @@ TEST_F(Triggers, SensorRestingJustApartMeetsTheBlockTheStepItMovesIn) {
     EXPECT_THAT(Take(), ElementsAre("tractor:TriggerEnter:block"));
     Engine::Shutdown();
   }
+}
+
+// Two sensors share a block: whatever ends the block's pairs ends them for both, and a pair
+// made again is made for the block as it is now. Shrunk within Bullet's contact slack of both
+// sensors, the block must be met with its new size (a pair kept from before would still hold
+// the old one); switched off, it leaves silently and, switched on, is met again by each.
+TEST_F(Triggers, ABlockTwoSensorsShareEndsAndBeginsBothPairsAsItChanges) {
+  // Block c reaches 0.08 into each sensor; d lies inside the first only.
+  SceneObject* c = Box("c", glm::vec3(0, 0, 0.62f), glm::vec3(0.4f), false, nullptr, "Chunk");
+  Box("d", glm::vec3(0, 0, -0.2f), glm::vec3(0.2f), false, nullptr, "Chunk");
+  for (const auto& [name, z] : {std::pair{"a", 0.0f}, std::pair{"b", 1.24f}}) {
+    SceneObject* tractor = Scene::CreateObject(name);
+    tractor->GetNode().SetPosition(glm::vec3(0, 0, z));
+    tractor->AddComponent<RigidBody>()->SetKinematic(true);
+    tractor->AddComponent<Listener>();
+    Box(std::string(name) + " scoop", glm::vec3(0), glm::vec3(1), true, &tractor->GetNode(), "Sensor");
+  }
+  Frame();
+  std::vector<std::string> events = Take();
+  EXPECT_EQ(Count(events, "a:TriggerEnter:c"), 1);
+  EXPECT_EQ(Count(events, "a:TriggerEnter:d"), 1);
+  EXPECT_EQ(Count(events, "b:TriggerEnter:c"), 1);
+
+  c->GetNode().SetLocalScale(glm::vec3(0.5f));  // 0.02 short of each sensor now
+  Frames(2);
+  events = Take();
+  EXPECT_EQ(Count(events, "a:TriggerExit:c"), 1);
+  EXPECT_EQ(Count(events, "b:TriggerExit:c"), 1);
+  EXPECT_EQ(Count(events, "a:TriggerStay:d"), 2);
+  EXPECT_EQ(events.size(), 4u);
+
+  c->GetNode().SetLocalScale(glm::vec3(1.0f));
+  Frame();
+  events = Take();
+  EXPECT_EQ(Count(events, "a:TriggerEnter:c"), 1);
+  EXPECT_EQ(Count(events, "b:TriggerEnter:c"), 1);
+
+  c->GetComponent<BoxCollider>()->SetEnabled(false);
+  Frames(2);
+  EXPECT_THAT(Take(), ElementsAre("a:TriggerStay:d", "a:TriggerStay:d"));
+  c->GetComponent<BoxCollider>()->SetEnabled(true);
+  Frame();
+  events = Take();
+  EXPECT_EQ(Count(events, "a:TriggerEnter:c"), 1);
+  EXPECT_EQ(Count(events, "b:TriggerEnter:c"), 1);
+
+  // The first sensor gone: its pairs go with it, the second's stays.
+  Scene::Destroy(Scene::Find("a scoop"));
+  Frames(2);
+  EXPECT_THAT(Take(), ElementsAre("b:TriggerStay:c", "b:TriggerStay:c"));
 }
 
 }  // namespace

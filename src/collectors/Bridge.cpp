@@ -101,7 +101,9 @@ void Bridge::OnTractorStaying(Node* tractorNode) {
     if (!block) continue;
     glm::vec3 at = block->GetNode().LocalPosition();
     at.y = before ? 0.0f : -_sagging * (1.0f - MathUtil::Clamp01(std::fabs(m - at.z) - _saggingWidth));
-    block->GetNode().SetLocalPosition(at);
+    // Every frame a tractor is on the bridge, but most blocks stay where they are: a block
+    // that does not move is not handed to the physics to place again.
+    block->GetNode().SetLocalPositionUnlessSame(at);
   }
 }
 

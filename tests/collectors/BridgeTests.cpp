@@ -1,3 +1,4 @@
+#include <cstring>
 #include <map>
 
 #include "collectors/BridgeFixture.hpp"
@@ -106,6 +107,22 @@ TEST_F(BridgeTest, BlocksSinkAroundATractorsDistanceAlongTheBridge) {
       auto it = c.Sunk.find(i);
       EXPECT_NEAR(Height(b, i), it == c.Sunk.end() ? 0.0f : it->second, 1e-5f) << "block " << i;
       EXPECT_FLOAT_EQ(b->Blocks()[static_cast<std::size_t>(i)]->GetNode().LocalPosition().z, c.Interval * i);
+    }
+    // Reported again from where it stands, then a little further on: only the blocks whose
+    // place changes are handed to the physics to place again.
+    for (SceneObject* block : b->Blocks()) block->GetNode().SetWatched(true);
+    for (const float step : {0.0f, 0.3f}) {
+      SCOPED_TRACE(step);
+      std::vector<glm::vec3> before;
+      for (SceneObject* block : b->Blocks()) before.push_back(block->GetNode().LocalPosition());
+      Node::TakeMovedQueue();
+      hull->SetPosition(hull->Position() + glm::vec3(0.0f, 0.0f, step));
+      Sensor(b)->TractorStaying.Raise(hull);
+      for (std::size_t i = 0; i < before.size(); ++i) {
+        const glm::vec3 after = b->Blocks()[i]->GetNode().LocalPosition();
+        EXPECT_EQ(b->Blocks()[i]->GetNode().InMovedQueue(), std::memcmp(&after, &before[i], sizeof after) != 0)
+            << "block " << i;
+      }
     }
     Scene::Destroy(b->Object());
   }

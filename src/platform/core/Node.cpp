@@ -111,6 +111,10 @@ void Node::SetLocalPosition(const glm::vec3& p) {
   _localPosition = p;
   MarkDirty(true);
 }
+void Node::SetLocalPositionUnlessSame(const glm::vec3& p) {
+  if (std::memcmp(&p, &_localPosition, sizeof p) == 0) return;
+  SetLocalPosition(p);
+}
 void Node::SetLocalRotation(const glm::quat& q) {
   _localRotation = glm::normalize(q);
   MarkDirty();

@@ -26,6 +26,9 @@ class Node {
   const glm::quat& LocalRotation() const { return _localRotation; }
   const glm::vec3& LocalScale() const { return _localScale; }
   void SetLocalPosition(const glm::vec3& p);
+  // The same, but a position equal bit for bit to the one held gives no change notice; like
+  // SetPositionUnlessSame, for nodes that carry no body.
+  void SetLocalPositionUnlessSame(const glm::vec3& p);
   void SetLocalRotation(const glm::quat& q);
   void SetLocalScale(const glm::vec3& s);
   // Euler angles in degrees, each in [0, 360) when read.

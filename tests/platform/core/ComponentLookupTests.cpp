@@ -51,5 +51,60 @@ TEST_F(ComponentLookups, FindTheSameComponentsAsADynamicCast) {
   }
 }
 
+// Tags are told apart by their length and first bytes before the names are compared: tags
+// that share a start, differ only past it, or only in length must still tell apart.
+TEST_F(ComponentLookups, CompareTagsAsTheirNames) {
+  struct Case {
+    std::string Tag, Asked;
+  };
+  const std::vector<Case> cases = {
+      {"Chunk", "Chunk"},       {"Chunk", "Chunks"},           {"Chunk", "Chun"},
+      {"Chunk", "chunk"},       {"Chunk", ""},                 {"", ""},
+      {"Tractor", "Tractor"},   {"Tractor", "Tractors"},       {"Untagged", "Untagged"},
+      {"Untagged", "Untagge"},  {"ChunksCollector", "ChunksCollector"},
+      {"ChunksCollector", "ChunksCollectox"},                  {"ChunksCollector", "ChunksC"},
+      {std::string("Ch\0nk", 5), "Ch"},                       {std::string("Ch\0nk", 5), std::string("Ch\0nk", 5)},
+      {std::string(300, 'a'), std::string(301, 'a')},          {std::string(300, 'a'), std::string(300, 'a')},
+  };
+  SceneObject* o = Scene::CreateObject("tagged");
+  auto* c = o->AddComponent<Idle>();
+  EXPECT_TRUE(o->CompareTag("Untagged"));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Tag + " / " + k.Asked);
+    // Both ways of setting a tag keep the key with it.
+    o->SetTag(k.Tag);
+    EXPECT_EQ(o->CompareTag(k.Asked), k.Tag == k.Asked);
+    EXPECT_EQ(c->CompareTag(k.Asked), k.Tag == k.Asked);
+    o->SetTag(std::string(k.Asked));
+    EXPECT_TRUE(o->CompareTag(k.Asked));
+    EXPECT_EQ(o->CompareTag(k.Tag), k.Tag == k.Asked);
+  }
+}
+
+// A wide, deep subtree with leaves of every shape (no components, other classes only, the
+// asked class first or last) lists in hierarchy order however its children are spread.
+TEST_F(ComponentLookups, WalkWideSubtreesInHierarchyOrder) {
+  for (const int width : {0, 1, 2, 3, 5, 9, 17, 40}) {
+    SCOPED_TRACE(width);
+    SceneObject* root = Scene::CreateObject("root");
+    std::vector<Ball*> expected;
+    for (int g = 0; g < 3; ++g) {
+      SceneObject* group = Scene::CreateObject("group", &root->GetNode());
+      for (int i = 0; i < width; ++i) {
+        SceneObject* leaf = Scene::CreateObject("leaf", &group->GetNode());
+        switch (i % 4) {
+          case 0: break;
+          case 1: leaf->AddComponent<Idle>(); break;
+          case 2: expected.push_back(leaf->AddComponent<Ball>()); leaf->AddComponent<Idle>(); break;
+          default: leaf->AddComponent<Idle>(); expected.push_back(leaf->AddComponent<Ball>()); break;
+        }
+      }
+    }
+    EXPECT_EQ(root->GetComponentsInChildren<Ball>(), expected);
+    Scene::Destroy(root);
+    Engine::Frame(0.016f);
+  }
+}
+
 }  // namespace
 }  // namespace qr::test

@@ -268,6 +268,47 @@ TEST_F(Nodes, PlacingWhereItStandsGivesNoNotice) {
   }
 }
 
+// The same in local terms: only a position equal bit for bit (not a zero of the other sign)
+// gives no notice, and the node's world placement is then what placing it again would give.
+TEST_F(Nodes, PlacingLocallyWhereItStandsGivesNoNotice) {
+  SceneObject* p = Scene::CreateObject("p");
+  p->GetNode().SetLocal({1, 2, 3}, glm::quat(glm::vec3(0.2f, 0.9f, 0.0f)), {100, 100, 100});
+  SceneObject* c = Scene::CreateObject("c", &p->GetNode());
+  c->GetNode().SetWatched(true);
+  const glm::vec3 here{0.0f, -0.5f, 3.0f};
+  struct Case {
+    const char* Name;
+    glm::vec3 To;
+    bool Notice;
+  };
+  const Case cases[] = {
+      {"where it stands", here, false},
+      {"zero of the other sign", {-0.0f, here.y, here.z}, true},
+      {"a hair away", {here.x, std::nextafter(here.y, 0.0f), here.z}, true},
+      {"elsewhere", here + glm::vec3(0, 1, 0), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    c->GetNode().SetLocalPosition(here);
+    const glm::mat4 world = c->GetNode().LocalToWorld();
+    Node::TakeMovedQueue();
+    c->GetNode().SetLocalPositionUnlessSame(k.To);
+    EXPECT_EQ(Node::TakeMovedQueue().size(), k.Notice ? 1u : 0u);
+    EXPECT_EQ(std::memcmp(&k.To, &c->GetNode().LocalPosition(), sizeof k.To), 0);
+    if (!k.Notice) {
+      EXPECT_TRUE(SameBits(world, c->GetNode().LocalToWorld()));
+    }
+    // A parent moved meanwhile still reaches the child.
+    p->GetNode().SetLocalPosition({1, 2, 4});
+    EXPECT_EQ(Node::TakeMovedQueue().size(), 1u);
+    SceneObject* twin = Scene::CreateObject("twin", &p->GetNode());
+    twin->GetNode().SetLocalPosition(k.To);
+    EXPECT_TRUE(SameBits(twin->GetNode().LocalToWorld(), c->GetNode().LocalToWorld()));
+    Scene::Destroy(twin);
+    p->GetNode().SetLocalPosition({1, 2, 3});
+  }
+}
+
 TEST_F(Nodes, ClearTakesTheSceneOutOfTheMovedQueueAndKeepsTheRestInOrder) {
   SceneObject* kept = Scene::CreateObject("kept");
   SceneObject* keptChild = Scene::CreateObject("kept child", &kept->GetNode());

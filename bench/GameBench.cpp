@@ -2,8 +2,9 @@
 // playing from level 1 (every level change included); the full course (level 22: six
 // platforms, four tractors) played to its end, with the time of every fixed step (fields
 // revealed, chunks taken and growing back, the bot and three computer tractors); each level's
-// load, the first time (cold) and again (warm), with the memory taken across the changes; and
-// a frame of the full course with and without drawing.
+// load, the first time (cold) and again (warm), with the memory taken across the changes, and
+// the build of the full course's objects alone; and a frame of the full course with and
+// without drawing.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
@@ -24,9 +25,12 @@
 #include "platform/core/Application.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/SceneFile.hpp"
 #include "platform/core/SceneManager.hpp"
+#include "platform/core/ScenePlan.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/OffscreenContext.hpp"
 #include "platform/render/RenderSystem.hpp"
@@ -280,6 +284,37 @@ void LevelLoads(benchmark::State& state) {
   }
 }
 
+// The build of the full course's objects alone, from its parsed file: reading the document
+// as it goes (what a load does when the file was not read ahead) against building from the
+// plan the read ahead makes on its worker, and the time the worker takes to make that plan.
+void LevelBuild(benchmark::State& state) {
+  constexpr int FullCourse = 22;
+  constexpr int Builds = 10;
+  for (auto _ : state) {
+    StartFullCourse();
+    const std::string path = SceneManager::BuildList()[FullCourse];
+    const CompactJson doc = JsonText::ParseCompact(*FileSystem::ReadText(path), path);
+    double fromDoc = 0, fromPlan = 0, plans = 0;
+    for (int i = 0; i < Builds; ++i) {
+      auto t0 = Clock::now();
+      std::vector<SceneObject*> roots = SceneFile::FromDoc(doc.Root(), path);
+      fromDoc += Ms(Clock::now() - t0);
+      for (SceneObject* r : roots) Scene::DeleteDetached(r);
+      t0 = Clock::now();
+      const ScenePlan plan = ScenePlan::Make(doc.Root(), path);
+      plans += Ms(Clock::now() - t0);
+      t0 = Clock::now();
+      roots = SceneFile::FromPlan(plan, path);
+      fromPlan += Ms(Clock::now() - t0);
+      for (SceneObject* r : roots) Scene::DeleteDetached(r);
+    }
+    state.counters["build_from_doc_ms"] = fromDoc / Builds;
+    state.counters["build_from_plan_ms"] = fromPlan / Builds;
+    state.counters["plan_ms"] = plans / Builds;
+    Stop();
+  }
+}
+
 // The full course first: its step timer must be hooked in before the physics world's own hook.
 void FullCoursePlayed(benchmark::State& state) { LevelPlayed(state, 22); }
 void Level5Played(benchmark::State& state) { LevelPlayed(state, 5); }
@@ -287,6 +322,7 @@ void Level5Played(benchmark::State& state) { LevelPlayed(state, 5); }
 BENCHMARK(FullCoursePlayed)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(Level5Played)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(LevelLoads)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(LevelBuild)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(HeadlessRealTimeRatio)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(GameFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
 BENCHMARK(DrawnGameFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);

@@ -21,7 +21,9 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/SceneDocuments.hpp"
 #include "platform/core/SceneFile.hpp"
+#include "platform/core/ScenePlan.hpp"
 #include "platform/core/SceneManager.hpp"
 #include "platform/core/Templates.hpp"
 #include "platform/physics/BoxCollider.hpp"
@@ -127,17 +129,28 @@ std::string Difference(const nlohmann::json& read, const nlohmann::json& file, c
 }
 
 // What a load makes is what the editor wrote: every object, field, reference and batch of
-// every built level reads back and writes out as its file.
+// every built level reads back and writes out as its file, read at once or read ahead (its
+// build plan made on the worker).
 TEST_F(ShippedLevelsTest, EveryBuiltLevelReadsBackAsItWasWritten) {
-  for (const fs::path& recipe : _recipes) {
-    const std::string path = (_dir / recipe.filename()).string();
-    const auto text = FileSystem::ReadText(path);
-    ASSERT_TRUE(text.has_value()) << path;
-    Application::SetPlaying(false);
-    std::vector<SceneObject*> roots = SceneFile::Read(path);
-    const nlohmann::json again = SceneFile::ToJson(roots, path);
-    for (SceneObject* r : roots) Scene::DeleteDetached(r);
-    EXPECT_EQ(Difference(again, nlohmann::json::parse(*text), ""), "") << recipe.filename();
+  for (const bool ahead : {false, true}) {
+    for (const fs::path& recipe : _recipes) {
+      const std::string path = (_dir / recipe.filename()).string();
+      const auto text = FileSystem::ReadText(path);
+      ASSERT_TRUE(text.has_value()) << path;
+      Application::SetPlaying(false);
+      std::vector<SceneObject*> roots;
+      if (ahead) {
+        SceneDocuments::ReadAhead(path);
+        std::shared_ptr<const CompactJson> doc = SceneDocuments::Get(path);
+        roots = SceneFile::FromPlan(*SceneDocuments::Plan(doc->Root(), path), path);
+      } else {
+        roots = SceneFile::Read(path);
+      }
+      const nlohmann::json again = SceneFile::ToJson(roots, path);
+      for (SceneObject* r : roots) Scene::DeleteDetached(r);
+      EXPECT_EQ(Difference(again, nlohmann::json::parse(*text), ""), "") << recipe.filename() << (ahead ? ", read ahead" : "");
+    }
+    SceneDocuments::Clear();
   }
 }
 

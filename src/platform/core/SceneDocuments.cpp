@@ -11,6 +11,7 @@
 #include "platform/core/FileError.hpp"
 #include "platform/core/FileSystem.hpp"
 #include "platform/core/JsonText.hpp"
+#include "platform/core/ScenePlan.hpp"
 #include "platform/core/Templates.hpp"
 
 namespace qr {
@@ -52,6 +53,8 @@ struct Kept {
   Fingerprint Text;
   std::shared_ptr<const CompactJson> Doc;
   std::shared_ptr<const Uses> Names;
+  // What the build is to make; made with the parse by the worker, else at the first build.
+  std::shared_ptr<const ScenePlan> Plan;
 };
 
 std::shared_ptr<const Uses> NamesUsed(const Doc& doc);
@@ -83,7 +86,8 @@ class ReadAheadJob {
         const Fingerprint print = Of(text);
         auto doc = std::make_shared<const CompactJson>(JsonText::ParseCompact(text, _path, &_stop));
         auto names = NamesUsed(doc->Root());
-        _result = Kept{_path, print, std::move(doc), std::move(names)};
+        auto plan = std::make_shared<const ScenePlan>(ScenePlan::Make(doc->Root(), _path));
+        _result = Kept{_path, print, std::move(doc), std::move(names), std::move(plan)};
       } catch (...) {
         // Reported by the load itself, which parses the file again.
       }
@@ -253,6 +257,7 @@ std::shared_ptr<const CompactJson> SceneDocuments::Get(const std::string& path) 
   const Fingerprint print = Of(text);
   std::shared_ptr<const CompactJson> doc;
   std::shared_ptr<const Uses> names;
+  std::shared_ptr<const ScenePlan> plan;
   ReadAheadJob& ahead = Ahead();
   // A read ahead of another file goes on: this may be a level played again, after which the
   // one read ahead still comes next.
@@ -261,17 +266,19 @@ std::shared_ptr<const CompactJson> SceneDocuments::Get(const std::string& path) 
     if (read && read->Text == print) {
       doc = std::move(read->Doc);
       names = std::move(read->Names);
+      plan = std::move(read->Plan);
     }
   }
   std::optional<Kept>& last = Last();
   if (!doc && last && last->Path == path && last->Text == print) {
     doc = last->Doc;
     names = last->Names;
+    plan = last->Plan;
   }
   // Room is made before the parse, so that the new document never stands beside the kept one.
   last.reset();
   if (!doc) doc = std::make_shared<const CompactJson>(JsonText::ParseCompact(text, path));
-  last = Kept{path, print, doc, std::move(names)};
+  last = Kept{path, print, doc, std::move(names), std::move(plan)};
   return doc;
 }
 
@@ -294,6 +301,15 @@ void SceneDocuments::Check(const Doc& doc, const std::string& fileName) {
   auto it = doc.find("objects");
   if (it == doc.end() || !it->is_array()) throw FileError(fileName, "/objects", "expected a list of objects");
   Checker(fileName).Entries(*it, "/objects");
+}
+
+std::shared_ptr<const ScenePlan> SceneDocuments::Plan(const Doc& doc, const std::string& fileName) {
+  std::optional<Kept>& last = Last();
+  const bool kept = last && &last->Doc->Root() == &doc;
+  if (kept && last->Plan) return last->Plan;
+  auto plan = std::make_shared<const ScenePlan>(ScenePlan::Make(doc, fileName));
+  if (kept) last->Plan = plan;
+  return plan;
 }
 
 void SceneDocuments::Clear() {

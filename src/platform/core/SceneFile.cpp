@@ -12,6 +12,7 @@
 #include "platform/core/JsonText.hpp"
 #include "platform/core/ObjectCopier.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/ScenePlan.hpp"
 #include "platform/core/Templates.hpp"
 
 namespace qr {
@@ -100,13 +101,16 @@ class Loader {
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
 
-  std::vector<SceneObject*> Run(const Doc& doc) {
-    if (!doc.is_object()) throw FileError(_file, "/", "expected a JSON object");
-    auto it = doc.find("objects");
-    if (it == doc.end() || !it->is_array()) throw FileError(_file, "/objects", "expected a list of objects");
+  std::vector<SceneObject*> Run(const ScenePlan& plan) {
+    _plan = &plan;
+    _factories.assign(plan.Classes.size(), {});
+    _templates.assign(plan.Templates.size(), {});
     try {
-      ReadEntries(*it, "/objects", nullptr);
+      const Step& objects = Next();
+      _place = "/objects";
+      ReadEntries(objects.Number, nullptr);
       Resolve();
+      if (_at != plan.Steps.size() || plan.Broken()) throw std::logic_error("a scene plan was not built to its end");
     } catch (...) {
       for (SceneObject* r : _roots) Scene::DeleteDetached(r);
       for (SceneObject* r : _pending) Scene::DeleteDetached(r);
@@ -116,7 +120,15 @@ class Loader {
   }
 
  private:
+  using Step = ScenePlan::Step;
+
   [[noreturn]] void Fail(const std::string& place, const std::string& what) { throw FileError(_file, place, what); }
+
+  // The plan's next step; the file's fault when the plan found one there.
+  const Step& Next() {
+    if (_at == _plan->FaultAt) std::rethrow_exception(_plan->Fault);
+    return _plan->Steps[_at++];
+  }
 
   // A place is a text or a function that spells it, for a message only.
   static const std::string& Spelt(const std::string& place) { return place; }
@@ -147,12 +159,15 @@ class Loader {
 
   // A list of entries (objects, copies of templates, batches of copies), each put under
   // parent (or among the roots) as soon as it is read, so a failure part way deletes it too.
-  void ReadEntries(const Doc& list, const std::string& place, SceneObject* parent) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const Doc& e = list[i];
-      std::string ep = place + "/" + std::to_string(i);
-      if (e.is_object() && e.contains("batch")) ReadBatch(e, ep, parent);
-      else Keep(ReadObject(e, ep), parent);
+  void ReadEntries(std::int64_t count, SceneObject* parent) {
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::size_t mark = _place.size();
+      _place.push_back('/');
+      _place.append(std::to_string(i));
+      const auto kind = static_cast<ScenePlan::Kind>(Next().Index);
+      if (kind == ScenePlan::Kind::Batch) ReadBatch(parent);
+      else Keep(ReadObject(kind), parent);
+      _place.resize(mark);
     }
   }
   void Keep(SceneObject* o, SceneObject* parent) {
@@ -188,25 +203,16 @@ class Loader {
                               " elements go past " + std::to_string(SceneFile::MaxId));
   }
 
-  static std::int64_t IdOf(const Doc& e) {
-    auto it = e.find("id");
-    return it != e.end() && it->is_number_integer() ? it->get<std::int64_t>() : -1;
-  }
-
-  void ReadProps(const Doc& e, SceneObject* o, const std::string& place) {
-    JsonReader r(e, nullptr, _file, place);
-    std::string name = o->Name(), tag = o->Tag();
-    int layer = o->Layer();
-    bool active = o->ActiveSelf();
-    glm::vec3 pos = o->GetNode().LocalPosition(), scale = o->GetNode().LocalScale();
-    glm::quat rot = o->GetNode().LocalRotation();
-    r.Value("name", name);
-    r.Value("tag", tag);
-    r.Value("layer", layer);
-    r.Value("active", active);
-    r.Value("pos", pos);
-    r.Value("rot", rot);
-    r.Value("scale", scale);
+  void ApplyProps(const ScenePlan::Props& p, SceneObject* o, const std::string& place) {
+    using P = ScenePlan::Props;
+    std::string name = (p.Has & P::Name) ? p.NameValue : o->Name();
+    std::string tag = (p.Has & P::Tag) ? p.TagValue : o->Tag();
+    const int layer = (p.Has & P::Layer) ? p.LayerValue : o->Layer();
+    const bool active = (p.Has & P::Active) ? p.ActiveValue : o->ActiveSelf();
+    const Node& node = o->GetNode();
+    const glm::vec3 pos = (p.Has & P::Pos) ? p.PosValue : node.LocalPosition();
+    const glm::quat rot = (p.Has & P::Rot) ? p.RotValue : node.LocalRotation();
+    const glm::vec3 scale = (p.Has & P::Scale) ? p.ScaleValue : node.LocalScale();
     if (layer < 0 || layer > 31) Fail(place + "/layer", "layer must be 0..31");
     o->SetName(std::move(name));
     o->SetTag(std::move(tag));
@@ -221,58 +227,61 @@ class Loader {
     c->Fields(r);
   }
 
-  SceneObject* ReadObject(const Doc& e, const std::string& place) {
-    if (!e.is_object()) Fail(place, "expected an object");
-    auto t = e.find("template");
-    SceneObject* o = (t != e.end()) ? ReadInstance(e, *t, place) : ReadFull(e, place);
+  SceneObject* ReadObject(ScenePlan::Kind kind) {
+    SceneObject* o = kind == ScenePlan::Kind::Instance ? ReadInstance() : ReadFull();
     // Extra children below either kind.
-    auto ch = e.find("children");
-    if (ch != e.end()) {
-      _pending.push_back(o);
-      if (!ch->is_array()) Fail(place + "/children", "expected a list");
+    _pending.push_back(o);
+    const Step& children = Next();
+    if (children.Number >= 0) {
       ++_depth;
-      ReadEntries(*ch, place + "/children", o);
+      const std::size_t mark = _place.size();
+      _place.append("/children");
+      ReadEntries(children.Number, o);
+      _place.resize(mark);
       --_depth;
-      _pending.pop_back();
     }
+    _pending.pop_back();
     return o;
   }
 
-  SceneObject* ReadFull(const Doc& e, const std::string& place) {
-    Nesting(1, place);
-    Making(1, 1, place);
+  SceneObject* ReadFull() {
+    Nesting(1, _place);
+    Making(1, 1, _place);
     SceneObject* o = Scene::CreateDetached("Object");
     _pending.push_back(o);
-    std::int64_t id = IdOf(e);
-    if (id >= 0) Register(id, {o, nullptr}, place);
-    ReadProps(e, o, place);
-    auto comps = e.find("components");
-    if (comps != e.end()) {
-      if (!comps->is_array()) Fail(place + "/components", "expected a list");
-      o->ReserveComponents(comps->size());
-      for (std::size_t i = 0; i < comps->size(); ++i) {
-        const Doc& ce = (*comps)[i];
+    const std::int64_t id = Next().Number;
+    if (id >= 0) Register(id, {o, nullptr}, _place);
+    ApplyProps(_plan->PropsList[Next().Index], o, _place);
+    const std::int64_t count = Next().Number;
+    if (count >= 0) {
+      o->ReserveComponents(static_cast<std::size_t>(count));
+      for (std::int64_t i = 0; i < count; ++i) {
         // Spelt out for a message or a component's fields only.
-        auto cp = [&] { return place + "/components/" + std::to_string(i); };
-        if (!ce.is_object()) Fail(cp(), "expected an object");
-        auto type = ce.find("type");
-        if (type == ce.end() || !type->is_string()) Fail(cp() + "/type", "missing component class");
-        auto c = ComponentRegistry::Make(type->get<std::string>());
-        if (!c) Fail(cp() + "/type", "unknown component class \"" + type->get<std::string>() + "\"");
-        auto en = ce.find("enabled");
-        if (en != ce.end()) {
-          if (!en->is_boolean()) Fail(cp() + "/enabled", "expected true or false");
-          c->SetEnabled(en->get<bool>());
-        }
+        auto cp = [&] { return _place + "/components/" + std::to_string(i); };
+        const std::uint32_t type = Next().Index;
+        ComponentRegistry::Factory make = FactoryOf(type);
+        if (!make) Fail(cp() + "/type", "unknown component class \"" + _plan->Classes[type] + "\"");
+        std::unique_ptr<Component> c = make();
+        const std::int64_t enabled = Next().Number;
+        if (enabled >= 0) c->SetEnabled(enabled != 0);
         Component* raw = o->AttachLoaded(std::move(c));
-        std::int64_t cid = IdOf(ce);
+        const std::int64_t cid = Next().Number;
         if (cid >= 0) Register(cid, {nullptr, raw}, cp);
-        auto fields = ce.find("fields");
-        if (fields != ce.end()) ReadFields(*fields, raw, cp() + "/fields");
+        if (const Doc* fields = Next().Value) ReadFields(*fields, raw, cp() + "/fields");
       }
     }
     _pending.pop_back();
     return o;
+  }
+
+  // A class's maker, looked up once a load.
+  ComponentRegistry::Factory FactoryOf(std::uint32_t type) {
+    auto& [looked, make] = _factories[type];
+    if (!looked) {
+      make = ComponentRegistry::FactoryOf(_plan->Classes[type]);
+      looked = true;
+    }
+    return make;
   }
 
   // Ids inside a copy follow the template's order: each object, then its components.
@@ -287,98 +296,74 @@ class Loader {
     }
   }
 
-  // The key of a "set" entry: an element number of the template, below count.
-  std::size_t ElementNumber(const std::string& key, std::size_t count, const std::string& place) {
-    if (key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string::npos)
-      Fail(place, "expected an element number of the template");
-    std::size_t k = std::stoul(key);
-    if (k >= count) Fail(place, "the template has no element " + key);
+  // The element a "set" key names, below count.
+  std::size_t ElementNumber(const Step& key, std::size_t count, const std::string& place) {
+    const auto k = static_cast<std::size_t>(key.Number);
+    if (k >= count) Fail(place, "the template has no element " + std::string(_plan->Keys[key.Index]));
     return k;
   }
 
-  // The template an entry names under key; the place is spelt out only for a message.
-  SceneObject* TemplateFor(const Doc& name, const std::string& entry, const char* key) {
-    auto place = [&] { return entry + "/" + key; };
-    if (!name.is_string()) Fail(place(), "expected a template name");
+  // The template an entry names under key, with its copy plan; looked up once a load.
+  struct Used {
+    SceneObject* Root = nullptr;
+    std::shared_ptr<CopyPlan> Plan;
+  };
+  const Used& TemplateFor(const char* key) {
+    const std::uint32_t index = Next().Index;
+    Used& used = _templates[index];
+    if (used.Root) return used;
+    const std::string& name = _plan->Templates[index];
+    auto place = [&] { return _place + "/" + key; };
     try {
-      return Templates::Get(name.get<std::string>());
+      used.Root = Templates::Get(name);
     } catch (const TemplateCycle& cycle) {
       // Named once, where the cycle closes.
       if (!cycle.Place.empty()) throw;
       throw TemplateCycle(_file, place(), cycle.Cycle);
     } catch (const FileError& err) {
-      Fail(place(), std::string("template \"") + name.get<std::string>() + "\" cannot be used: " + err.what());
+      Fail(place(), std::string("template \"") + name + "\" cannot be used: " + err.what());
     }
+    used.Plan = Templates::PlanFor(*used.Root);
+    return used;
   }
 
   // Many copies of one template in columns: "pos" (x y z per copy, flat), optional "rot"
   // and "scale" likewise, and "set": element -> field -> one value per copy.
-  void ReadBatch(const Doc& e, const std::string& place, SceneObject* parent) {
-    SceneObject* tmpl = TemplateFor(e["batch"], place, "batch");
-    std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
-    auto count = e.find("count");
-    if (count == e.end() || !count->is_number_unsigned()) Fail(place + "/count", "expected the number of copies");
-    if (count->get<std::uint64_t>() > SceneFile::MaxObjects)
-      Fail(place + "/count", "count " + count->dump() + " is more than a level can hold (at most " +
-                                 std::to_string(SceneFile::MaxObjects) + " objects in a file)");
-    const auto n = static_cast<std::size_t>(count->get<std::uint64_t>());
-    Nesting(plan->Depth, place);
-    Making(plan->Objects.size(), n, place, "count");
-    std::int64_t base = IdOf(e);
-    // Placement columns: a flat list of numbers, or {"f32": base64 of little-endian floats}.
-    auto column = [&](const char* key, std::size_t width) -> std::vector<float> {
-      auto it = e.find(key);
-      if (it == e.end()) return {};
-      std::vector<float> out;
-      if (it->is_object() && it->contains("f32") && (*it)["f32"].is_string()) {
-        auto decoded = Base64::DecodeFloats((*it)["f32"].str());
-        if (!decoded) Fail(place + "/" + key + "/f32", "not base64 of 32-bit floats");
-        out = std::move(*decoded);
-      } else if (it->is_array()) {
-        out.reserve(it->size());
-        for (const auto& v : *it) {
-          if (!v.is_number()) Fail(place + "/" + key, "expected numbers only");
-          out.push_back(v.get<float>());
-        }
-      } else {
-        Fail(place + "/" + key, "expected a list of numbers");
-      }
-      if (out.size() != n * width) Fail(place + "/" + key, "expected " + std::to_string(n * width) + " numbers");
-      return out;
-    };
-    const std::vector<float> pos = column("pos", 3);
-    const std::vector<float> rot = column("rot", 4);
-    const std::vector<float> scale = column("scale", 3);
+  void ReadBatch(SceneObject* parent) {
+    const CopyPlan& plan = *TemplateFor("batch").Plan;
+    const auto n = static_cast<std::size_t>(Next().Number);
+    Nesting(plan.Depth, _place);
+    Making(plan.Objects.size(), n, _place, "count");
+    const Step& placed = Next();
+    const std::int64_t base = placed.Number;
+    const ScenePlan::Columns& columns = _plan->ColumnsList[placed.Index];
+    const std::vector<float>& pos = columns.Pos;
+    const std::vector<float>& rot = columns.Rot;
+    const std::vector<float>& scale = columns.Scale;
     struct FieldColumns {
       std::size_t Element;
       JsonReader Reader;
       std::string Place;
     };
     std::vector<FieldColumns> sets;
-    std::vector<Target> elements;
-    const std::size_t stride = plan->Objects.size() + plan->Components.size();
-    IdRange(base, n * stride, place);
+    const std::size_t stride = plan.Objects.size() + plan.Components.size();
+    IdRange(base, n * stride, _place);
     IdSlots(base, n * stride);
-    auto set = e.find("set");
-    if (set != e.end()) {
-      if (!set->is_object()) Fail(place + "/set", "expected an object");
-      for (auto it = set->begin(); it != set->end(); ++it) {
-        const std::string key(it.key());
-        std::string sp = place + "/set/" + key;
-        std::size_t k = ElementNumber(key, stride, sp);
-        if (!it.value().is_object()) Fail(sp, "expected an object of columns");
-        sets.push_back({k, JsonReader(it.value(), &_fixups, _file, sp), sp});
-      }
+    const std::int64_t setCount = Next().Number;
+    for (std::int64_t s = 0; s < setCount; ++s) {
+      const Step& key = Next();
+      std::string sp = _place + "/set/" + std::string(_plan->Keys[key.Index]);
+      std::size_t k = ElementNumber(key, stride, sp);
+      if (!key.Value->is_object()) Fail(sp, "expected an object of columns");
+      sets.push_back({k, JsonReader(*key.Value, &_fixups, _file, sp), sp});
     }
-    std::vector<SceneObject*> objects;
-    std::vector<Component*> comps;
     for (std::size_t i = 0; i < n; ++i) {
-      SceneObject* o = ObjectCopier::Make(*plan, &objects, &comps);
+      SceneObject* o = ObjectCopier::Make(plan, &_objects, &_comps);
       _pending.push_back(o);
-      Elements(*plan, objects, comps, elements);
+      Elements(plan, _objects, _comps, _elements);
       if (base >= 0)
         for (std::size_t k = 0; k < stride; ++k)
-          Register(base + static_cast<std::int64_t>(i * stride + k), elements[k], place);
+          Register(base + static_cast<std::int64_t>(i * stride + k), _elements[k], _place);
       Node& node = o->GetNode();
       const float* pp = pos.empty() ? nullptr : &pos[3 * i];
       const float* rp = rot.empty() ? nullptr : &rot[4 * i];
@@ -389,7 +374,7 @@ class Loader {
       node.SetLocal(p, q, sc);
       for (auto& fc : sets) {
         fc.Reader.SetRow(static_cast<long>(i));
-        const Target& t = elements[fc.Element];
+        const Target& t = _elements[fc.Element];
         if (t.Comp()) t.Comp()->Fields(fc.Reader);
         else Fail(fc.Place, "columns are only for component fields");
       }
@@ -398,35 +383,29 @@ class Loader {
     }
   }
 
-  SceneObject* ReadInstance(const Doc& e, const Doc& name, const std::string& place) {
-    SceneObject* tmpl = TemplateFor(name, place, "template");
-    std::shared_ptr<CopyPlan> plan = Templates::PlanFor(*tmpl);
-    Nesting(plan->Depth, place);
-    Making(plan->Objects.size(), 1, place);
-    IdRange(IdOf(e), plan->Objects.size() + plan->Components.size(), place);
-    std::vector<SceneObject*> objects;
-    std::vector<Component*> comps;
-    SceneObject* o = ObjectCopier::Make(*plan, &objects, &comps);
+  SceneObject* ReadInstance() {
+    const Used& used = TemplateFor("template");
+    const CopyPlan& plan = *used.Plan;
+    const std::int64_t base = Next().Number;
+    Nesting(plan.Depth, _place);
+    Making(plan.Objects.size(), 1, _place);
+    IdRange(base, plan.Objects.size() + plan.Components.size(), _place);
+    SceneObject* o = ObjectCopier::Make(plan, &_objects, &_comps);
     _pending.push_back(o);
-    std::int64_t base = IdOf(e);
-    std::vector<Target> elements;
-    Elements(*plan, objects, comps, elements);
+    Elements(plan, _objects, _comps, _elements);
     if (base >= 0)
-      for (std::size_t k = 0; k < elements.size(); ++k)
-        Register(base + static_cast<std::int64_t>(k), elements[k], place);
-    ReadProps(e, o, place);
-    auto set = e.find("set");
-    if (set != e.end()) {
-      if (!set->is_object()) Fail(place + "/set", "expected an object");
-      for (auto it = set->begin(); it != set->end(); ++it) {
-        const std::string key(it.key());
-        std::string sp = place + "/set/" + key;
-        std::size_t k = ElementNumber(key, elements.size(), sp);
-        if (elements[k].Comp()) ReadFields(it.value(), elements[k].Comp(), sp);
-        else {
-          if (!it.value().is_object()) Fail(sp, "expected an object");
-          ReadProps(it.value(), elements[k].Object(), sp);
-        }
+      for (std::size_t k = 0; k < _elements.size(); ++k)
+        Register(base + static_cast<std::int64_t>(k), _elements[k], _place);
+    ApplyProps(_plan->PropsList[Next().Index], o, _place);
+    const std::int64_t setCount = Next().Number;
+    for (std::int64_t s = 0; s < setCount; ++s) {
+      const Step& key = Next();
+      std::string sp = _place + "/set/" + std::string(_plan->Keys[key.Index]);
+      std::size_t k = ElementNumber(key, _elements.size(), sp);
+      if (_elements[k].Comp()) ReadFields(*key.Value, _elements[k].Comp(), sp);
+      else {
+        if (!key.Value->is_object()) Fail(sp, "expected an object");
+        ApplyProps(ScenePlan::ReadProps(*key.Value, _file, sp), _elements[k].Object(), sp);
       }
     }
     _pending.pop_back();
@@ -456,6 +435,15 @@ class Loader {
   }
 
   std::string _file;
+  const ScenePlan* _plan = nullptr;
+  std::size_t _at = 0;  // the plan's next step
+  std::string _place;   // of the entry being read, for messages
+  std::vector<std::pair<bool, ComponentRegistry::Factory>> _factories;  // by the plan's class number
+  std::vector<Used> _templates;                                          // by the plan's template number
+  // Made by the copy being read; a copy reads no other entry, so one set serves them all.
+  std::vector<SceneObject*> _objects;
+  std::vector<Component*> _comps;
+  std::vector<Target> _elements;
   std::vector<SceneObject*> _roots;
   std::vector<SceneObject*> _pending;  // a tree being read, deleted on failure
   ListsInUse _lists;
@@ -769,7 +757,11 @@ std::vector<SceneObject*> SceneFile::FromJson(const json& doc, const std::string
 }
 
 std::vector<SceneObject*> SceneFile::FromDoc(const CompactJson::Value& doc, const std::string& fileName) {
-  return Loader(fileName).Run(doc);
+  return FromPlan(ScenePlan::Make(doc, fileName), fileName);
+}
+
+std::vector<SceneObject*> SceneFile::FromPlan(const ScenePlan& plan, const std::string& fileName) {
+  return Loader(fileName).Run(plan);
 }
 
 std::vector<SceneObject*> SceneFile::Read(const std::string& path) {

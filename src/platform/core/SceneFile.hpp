@@ -11,6 +11,7 @@
 namespace qr {
 
 class SceneObject;
+class ScenePlan;
 
 // Scene and template files (JSON). A file holds {"objects": [...]}, each entry either a full
 // object (name, tag, layer, active, pos, rot, scale, components, children) or a copy of a
@@ -31,6 +32,9 @@ class SceneFile {
   static std::vector<SceneObject*> Read(const std::string& path);
   static std::vector<SceneObject*> FromJson(const nlohmann::json& doc, const std::string& fileName);
   static std::vector<SceneObject*> FromDoc(const CompactJson::Value& doc, const std::string& fileName);
+  // FromDoc's build from the document's plan (ScenePlan::Make), which may have been made ahead:
+  // the same objects, or the same failure.
+  static std::vector<SceneObject*> FromPlan(const ScenePlan& plan, const std::string& fileName);
   // Writes object trees; copies of templates are written as differences. Throws FileError
   // when a reference points outside the written trees.
   static nlohmann::json ToJson(const std::vector<SceneObject*>& roots, const std::string& fileName = "");

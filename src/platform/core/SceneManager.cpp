@@ -10,6 +10,7 @@
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneDocuments.hpp"
 #include "platform/core/SceneFile.hpp"
+#include "platform/core/ScenePlan.hpp"
 #include "platform/core/Time.hpp"
 
 namespace qr {
@@ -62,10 +63,14 @@ void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
   _times = SceneLoadTimes{};
   std::shared_ptr<const CompactJson> doc = SceneDocuments::Get(path);
   SceneDocuments::Check(doc->Root(), path);
+  const std::shared_ptr<const ScenePlan> plan = SceneDocuments::Plan(doc->Root(), path);
+  // A fault its plan found fails the build: built here, before the clear, it fails the same way
+  // and the current scene stays.
+  if (plan->Broken()) SceneFile::FromPlan(*plan, path);
   _times.ReadMs = since(t);
   Scene::Clear(true);
   _times.ClearMs = since(t);
-  std::vector<SceneObject*> roots = SceneFile::FromDoc(doc->Root(), path);
+  std::vector<SceneObject*> roots = SceneFile::FromPlan(*plan, path);
   _active = buildIndex;
   Time::_levelLoadTime = Time::_time;
   for (SceneObject* r : roots) Scene::AddToScene(r, nullptr, false);

@@ -33,8 +33,10 @@ class SceneManager {
   static void LoadScene(int buildIndex);
   // Loads at once (start-up, tests, the frame's flush point). Throws FileError on a broken
   // scene file, std::out_of_range for an index outside the build. A file found broken by the
-  // reading and the check keeps the current scene; one found broken only while its objects
-  // are made (a dangling reference, a field of the wrong kind) leaves the scene empty.
+  // reading, the check or its build plan (an entry's own properties, ids or batch columns of
+  // the wrong kind; see ScenePlan) keeps the current scene; one found broken only while its
+  // objects are made (a dangling reference, a component field of the wrong kind) leaves the
+  // scene empty.
   static void LoadSceneNow(int buildIndex);
   // Loads a scene file at once, outside the build list (editor, tests).
   static void LoadSceneFileNow(const std::string& path, int buildIndex = -1);

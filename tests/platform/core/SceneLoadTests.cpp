@@ -10,6 +10,7 @@
 #include "platform/core/SceneDocuments.hpp"
 #include "platform/core/SceneFile.hpp"
 #include "platform/core/SceneManager.hpp"
+#include "platform/core/Templates.hpp"
 
 namespace qr::test {
 namespace {
@@ -96,6 +97,16 @@ TEST_F(SceneLoads, FileBrokenBeforeAnythingIsMadeKeepsTheCurrentScene) {
        "/objects/1/components/1/type: unknown component class \"Nope\""},
       {"a template name that is no text", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Nope"}]},{"id":3,"batch":4}]})",
        "/objects/0/components/0/type: unknown component class \"Nope\""},
+      // Found by the build plan: an entry's own values.
+      {"a property of the wrong kind", R"({"objects":[{"id":1,"name":"new"},{"id":2,"pos":[0,"up",0]}]})",
+       "/objects/1/pos: expected a list of 3 numbers"},
+      {"switched on by a number", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Witness","enabled":1}]}]})",
+       "/objects/0/components/0/enabled: expected true or false"},
+      {"a broken batch count", R"({"objects":[{"id":1,"name":"new","children":[{"batch":"Lone","count":"many"}]}]})",
+       "/objects/0/children/0/count: expected the number of copies"},
+      // Found while building, ahead of what the plan found.
+      {"an id used twice before a property of the wrong kind", R"({"objects":[{"id":1},{"id":1,"name":5}]})",
+       "/objects/1: id 1 is used twice"},
   };
   // Read at the load, or read ahead (where the worker walks the file and the load looks up the
   // names it found): the same message.
@@ -103,6 +114,7 @@ TEST_F(SceneLoads, FileBrokenBeforeAnythingIsMadeKeepsTheCurrentScene) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (ahead ? ", read ahead" : ""));
       LoadOldScene();
+      Templates::Add("Lone", Scene::CreateDetached("Lone"));
       const std::string path = File("new.json", c.text);
       if (ahead) {
         SceneDocuments::ReadAhead(path);

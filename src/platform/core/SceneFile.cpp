@@ -151,6 +151,12 @@ class Loader {
     const std::size_t end = static_cast<std::size_t>(base) + count;
     if (end > _ids.size()) _ids.resize(end);
   }
+  // An id of a batch, whose slots IdSlots made: only a second use is left to refuse.
+  void Claim(std::int64_t id, Target t) {
+    Target& slot = _ids[static_cast<std::size_t>(id)];
+    if (!slot.Empty()) Fail(_place, "id " + std::to_string(id) + " is used twice");
+    slot = t;
+  }
   const Target* Lookup(std::int64_t id) const {
     if (id < 0 || static_cast<std::size_t>(id) >= _ids.size()) return nullptr;
     const Target& t = _ids[static_cast<std::size_t>(id)];
@@ -362,8 +368,7 @@ class Loader {
       _pending.push_back(o);
       Elements(plan, _objects, _comps, _elements);
       if (base >= 0)
-        for (std::size_t k = 0; k < stride; ++k)
-          Register(base + static_cast<std::int64_t>(i * stride + k), _elements[k], _place);
+        for (std::size_t k = 0; k < stride; ++k) Claim(base + static_cast<std::int64_t>(i * stride + k), _elements[k]);
       Node& node = o->GetNode();
       const float* pp = pos.empty() ? nullptr : &pos[3 * i];
       const float* rp = rot.empty() ? nullptr : &rot[4 * i];

@@ -102,6 +102,8 @@ TEST_F(ScenePlans, FaultsAreNamedInTheFilesOrderWhoeverFindsThem) {
       // Found by the build, before a fault the plan found further on.
       {"an id used twice, then a property of the wrong kind", R"({"objects":[{"id":1},{"id":1,"name":5}]})",
        "/objects/1: id 1 is used twice"},
+      {"a batch over an id used before, then a property of the wrong kind",
+       R"({"objects":[{"id":6,"name":"before"},{"id":1,"batch":"Pair","count":2},{"id":20,"name":5}]})", "/objects/1: id 6 is used twice"},
       {"a property of the wrong kind, then an id used twice", R"({"objects":[{"id":1,"name":5},{"id":1}]})",
        "/objects/0/name: expected a text"},
       {"an unknown class before its own fault", R"({"objects":[{"id":1,"components":[{"id":2,"type":"Nope","enabled":1}]}]})",

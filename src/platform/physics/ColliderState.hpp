@@ -34,18 +34,18 @@ struct ColliderState {
   // The body above it as last found, and when: valid while neither the bodies nor any tree change.
   BodyState* Above = nullptr;
   std::uint32_t AboveEpoch = 0;
+  // A static collider's node's Turns() when Shape and World's basis were last worked out from
+  // it, bit for bit (TurnsKnown): while the count stays, a move changes only World's origin.
+  std::uint32_t Turns = 0;
   std::uint64_t AboveClock = 0;
   int ChildIndex = -1;                  // place in the body's compound (solid members)
+  bool TurnsKnown = false;
   btCollisionObject* Object = nullptr;  // own object: static colliders and body triggers
   btCollisionShape* Shape = nullptr;    // shared, owned by the shape cache
   btScalar Reach = 0;                   // radius of a sphere around the shape
   btTransform Local = btTransform::getIdentity();  // relative to the body
   btQuaternion LocalTurn = btQuaternion::getIdentity();  // Local's rotation
   btTransform World = btTransform::getIdentity();  // last placement given to a static object
-  // A static collider's node's Turns() when Shape and World's basis were last worked out from
-  // it, bit for bit (TurnsKnown): while the count stays, a move changes only World's origin.
-  std::uint32_t Turns = 0;
-  bool TurnsKnown = false;
   btVector3 Extent{0, 0, 0};  // with TurnsKnown, a box's bounds about World's origin, without slack
 };
 

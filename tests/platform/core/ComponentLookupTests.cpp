@@ -78,6 +78,12 @@ TEST_F(ComponentLookups, CompareTagsAsTheirNames) {
     o->SetTag(std::string(k.Asked));
     EXPECT_TRUE(o->CompareTag(k.Asked));
     EXPECT_EQ(o->CompareTag(k.Tag), k.Tag == k.Asked);
+    // A copy is tagged as its original.
+    o->SetTag(k.Tag);
+    SceneObject* copy = Scene::Instantiate(*o, nullptr);
+    EXPECT_EQ(copy->CompareTag(k.Asked), k.Tag == k.Asked);
+    EXPECT_TRUE(copy->CompareTag(k.Tag));
+    Scene::Destroy(copy);
   }
 }
 

@@ -55,14 +55,12 @@ class Renderer : public Component {
  private:
   friend class RenderGroup;
   void OwnSlot(std::size_t i);
-  // Next to the enabled flags: switching a renderer off (a block taken) reads where it is
-  // listed, and in a run that draws nothing it is listed nowhere.
-  RenderGroup* _group = nullptr;
-  int _registry = -1;
   MaterialList _materials;  // in the pool: every chunk has one
   std::vector<std::unique_ptr<Material>> _slots;  // own copies, never longer than _materials; nullptr = shared
   bool _castShadows = true;
   std::uint64_t _changes = 0;
+  RenderGroup* _group = nullptr;
+  int _registry = -1;
 };
 
 }  // namespace qr

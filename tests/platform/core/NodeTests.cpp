@@ -232,6 +232,54 @@ TEST_F(Nodes, MovingAmongOtherChangesGivesTheFullProductsBits) {
   }
 }
 
+// Turns() stays only while nothing but positions changed: whenever it is the count last read,
+// the world rotation and scale are bit for bit the ones read with it. Moving alone keeps it.
+TEST_F(Nodes, TurnCountStaysOnlyWhileRotationAndScaleHold) {
+  SceneObject* g = Scene::CreateObject("g");
+  SceneObject* p = Scene::CreateObject("p", &g->GetNode());
+  SceneObject* o = Scene::CreateObject("o", &p->GetNode());
+  SceneObject* other = Scene::CreateObject("other");
+  o->GetNode().SetLocalPosition({1, 2, 3});
+  std::uint32_t turns = o->GetNode().Turns();
+  for (int i = 0; i < 3; ++i) {
+    o->GetNode().SetLocalPosition({1, 2.5f + static_cast<float>(i), 3});
+    EXPECT_EQ(o->GetNode().Turns(), turns);
+  }
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> spread(-4.0f, 4.0f);
+  std::uniform_int_distribution<int> pick(0, 9);
+  glm::quat rotation = o->GetNode().Rotation();
+  glm::vec3 scale = o->GetNode().LossyScale();
+  int held = 0;
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(step);
+    const glm::vec3 v{spread(random), spread(random), spread(random)};
+    switch (pick(random)) {
+      case 0: o->GetNode().SetLocalRotation(glm::quat(v)); break;
+      case 1: o->GetNode().SetLocalScale(v); break;
+      case 2: p->GetNode().SetLocalScale(v); break;
+      case 3: g->GetNode().SetLocalRotation(glm::quat(v)); break;
+      case 4: p->GetNode().SetLocalPosition(v); break;
+      case 5: o->GetNode().SetParent(pick(random) < 5 ? &other->GetNode() : &p->GetNode()); break;
+      default: o->GetNode().SetLocalPosition(v); break;
+    }
+    if (pick(random) < 6) {
+      const std::uint32_t now = o->GetNode().Turns();
+      const glm::quat r = o->GetNode().Rotation();
+      const glm::vec3 s = o->GetNode().LossyScale();
+      if (now == turns) {
+        ++held;
+        ASSERT_EQ(std::memcmp(&r, &rotation, sizeof r), 0);
+        ASSERT_EQ(std::memcmp(&s, &scale, sizeof s), 0);
+      }
+      turns = now;
+      rotation = r;
+      scale = s;
+    }
+  }
+  EXPECT_GT(held, 100);  // the moves alone kept it
+}
+
 // Placing a node where it stands, in world or local terms, gives no change notice; any other
 // place, however near (a zero of the other sign too), does, and the node then stands exactly
 // where placing it anew puts it.

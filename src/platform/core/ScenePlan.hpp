@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/CompactJson.hpp"
+#include "platform/core/PageBlock.hpp"
 
 namespace qr {
 
@@ -22,19 +23,21 @@ namespace qr {
 // Points into its document, which must outlive it.
 class ScenePlan {
  public:
-  // An object's own properties as an entry gives them; the others keep the object's.
+  // An object's own properties as an entry gives them; the others keep the object's. Texts
+  // are the document's.
   struct Props {
     enum : std::uint8_t { Name = 1, Tag = 2, Layer = 4, Active = 8, Pos = 16, Rot = 32, Scale = 64 };
     std::uint8_t Has = 0;
     bool ActiveValue = true;
     int LayerValue = 0;
-    std::string NameValue, TagValue;
+    std::string_view NameValue, TagValue;
     glm::vec3 PosValue{0.0f}, ScaleValue{1.0f};
     glm::quat RotValue{1.0f, 0.0f, 0.0f, 0.0f};
   };
-  // A batch's placement columns, empty where the batch has none.
+  // A batch's placement columns: where each starts in Floats, or none where the batch has none.
   struct Columns {
-    std::vector<float> Pos, Rot, Scale;
+    static constexpr std::size_t None = SIZE_MAX;
+    std::size_t Pos = None, Rot = None, Scale = None;
   };
   enum class Kind : std::uint8_t { Full, Instance, Batch };
   // One thing the build reads; which of the members count depends on the step.
@@ -53,10 +56,13 @@ class ScenePlan {
   // The file has a fault the build will meet, unless it meets another first.
   bool Broken() const { return Fault != nullptr; }
 
-  std::vector<Step> Steps;
+  // The large lists are pages of their own (PageAllocator): made by the worker, they would
+  // otherwise stay in its heap once freed.
+  std::vector<Step, PageAllocator<Step>> Steps;
   std::vector<std::string> Classes, Templates;
-  std::vector<Props> PropsList;
-  std::vector<Columns> ColumnsList;
+  std::vector<Props, PageAllocator<Props>> PropsList;
+  std::vector<Columns, PageAllocator<Columns>> ColumnsList;
+  std::vector<float, PageAllocator<float>> Floats;
   std::vector<std::string_view> Keys;  // of "set" entries, for messages
   std::size_t FaultAt = SIZE_MAX;  // the step the fault is met at
   std::exception_ptr Fault;

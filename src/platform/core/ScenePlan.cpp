@@ -198,7 +198,7 @@ class PlanMaker {
     auto it = e.find(key);
     if (it == e.end()) return ScenePlan::Columns::None;
     const std::string place = _place + "/" + key;
-    std::vector<float, PageAllocator<float>>& out = _plan.Floats;
+    std::vector<float>& out = _plan.Floats;
     const std::size_t start = out.size();
     if (it->is_object() && it->contains("f32") && (*it)["f32"].is_string()) {
       auto decoded = Base64::DecodeFloats((*it)["f32"].str());

@@ -10,7 +10,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/CompactJson.hpp"
-#include "platform/core/PageBlock.hpp"
 
 namespace qr {
 
@@ -56,13 +55,11 @@ class ScenePlan {
   // The file has a fault the build will meet, unless it meets another first.
   bool Broken() const { return Fault != nullptr; }
 
-  // The large lists are pages of their own (PageAllocator): made by the worker, they would
-  // otherwise stay in its heap once freed.
-  std::vector<Step, PageAllocator<Step>> Steps;
+  std::vector<Step> Steps;
   std::vector<std::string> Classes, Templates;
-  std::vector<Props, PageAllocator<Props>> PropsList;
-  std::vector<Columns, PageAllocator<Columns>> ColumnsList;
-  std::vector<float, PageAllocator<float>> Floats;
+  std::vector<Props> PropsList;
+  std::vector<Columns> ColumnsList;
+  std::vector<float> Floats;
   std::vector<std::string_view> Keys;  // of "set" entries, for messages
   std::size_t FaultAt = SIZE_MAX;  // the step the fault is met at
   std::exception_ptr Fault;

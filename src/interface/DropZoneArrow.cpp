@@ -6,6 +6,7 @@
 #include "platform/core/FieldVisitor.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/render/RenderSystem.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/UiRect.hpp"
@@ -22,7 +23,9 @@ void DropZoneArrow::ClearTarget() { _hasTarget = false; }
 bool DropZoneArrow::Showing() const { return _badge && _badge->ActiveSelf(); }
 
 void DropZoneArrow::Update() {
-  if (!_badge) return;
+  // The badge is only drawn (it takes no touches) and is placed from this frame's camera and
+  // target alone: a run that draws nothing leaves it be, and the first frame drawn places it.
+  if (!_badge || RenderSystem::Unseen()) return;
   Camera* camera = Camera::Main();
   auto* badgeRect = _badge->GetComponent<UiRect>();
   if (!_hasTarget || !camera || !badgeRect) {

@@ -3,6 +3,7 @@
 #include "LevelOverlayFixture.hpp"
 #include "interface/DropZoneArrow.hpp"
 #include "interface/GameInInterface.hpp"
+#include "platform/render/RenderSystem.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Text.hpp"
 
@@ -60,6 +61,35 @@ TEST_F(DropZoneArrowTest, PointsFromTheEdgeTowardAZoneOutOfViewAndHidesOnceItSho
   ui->ClearDropZone();
   Frames(1);
   EXPECT_FALSE(Arrow()->Showing()) << "nothing to point at";
+}
+
+// A run that draws nothing leaves the badge be; the first frame drawn places it as if it had
+// followed the zone all along.
+TEST_F(DropZoneArrowTest, UnseenFramesLeaveTheBadgeAndTheFirstSeenOnePlacesIt) {
+  Launch();
+  RunSeconds(0.5f);
+  ASSERT_NE(Arrow(), nullptr);
+  GameInInterface* ui = GameInInterface::Instance();
+  ui->SetDropZone({40.0f, 0.0f, 10.0f});
+  Frames(1);
+  ASSERT_TRUE(Arrow()->Showing());
+  const glm::vec2 seenAt = BadgeAt();
+  ui->SetDropZone({0.0f, 0.0f, 10.0f});
+  Frames(1);
+  ASSERT_FALSE(Arrow()->Showing());
+
+  struct SeenAgain {
+    ~SeenAgain() { RenderSystem::SetUnseen(false); }
+  } seenAgain;
+  RenderSystem::SetUnseen(true);
+  ui->SetDropZone({40.0f, 0.0f, 10.0f});
+  Frames(3);
+  EXPECT_FALSE(Arrow()->Showing());
+  RenderSystem::SetUnseen(false);
+  Frames(1);
+  EXPECT_TRUE(Arrow()->Showing());
+  EXPECT_EQ(Glyph(), "\xC2\xBB");
+  EXPECT_EQ(BadgeAt(), seenAt);
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ void Node::Refresh() const {
   const bool rotationFinite = std::isfinite(_localRotation.x) && std::isfinite(_localRotation.y) &&
                               std::isfinite(_localRotation.z) && std::isfinite(_localRotation.w);
   _refreshedKey = rotationFinite ? key : 0;
+  ++_turns;
   _dirty = false;
 }
 

@@ -41,6 +41,13 @@ class Node {
   glm::vec3 Position() const;
   glm::quat Rotation() const;
   glm::vec3 LossyScale() const;
+  // How many times the world matrix was worked out whole (a rotation or scale changed, here
+  // or above, or the parent did). While the count stays, only the position has changed since:
+  // Rotation() and LossyScale() hold bit for bit. Brings the node up to date first.
+  std::uint32_t Turns() const {
+    Refresh();
+    return _turns;
+  }
   glm::vec3 EulerAngles() const;
   void SetPosition(const glm::vec3& p);
   // SetPosition, except that a placement leaving the local position bit for bit as it is
@@ -128,6 +135,7 @@ class Node {
   glm::vec3 _localScale{1.0f};
   mutable glm::mat4 _world{1.0f};
   mutable glm::quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable std::uint32_t _turns = 0;
   // WorldToLocal of a parent, asked once for each child placed in world terms; made only for
   // nodes that are asked, valid until the world placement changes.
   mutable std::unique_ptr<glm::mat4> _worldToLocal;

@@ -42,6 +42,11 @@ struct ColliderState {
   btTransform Local = btTransform::getIdentity();  // relative to the body
   btQuaternion LocalTurn = btQuaternion::getIdentity();  // Local's rotation
   btTransform World = btTransform::getIdentity();  // last placement given to a static object
+  // A static collider's node's Turns() when Shape and World's basis were last worked out from
+  // it, bit for bit (TurnsKnown): while the count stays, a move changes only World's origin.
+  std::uint32_t Turns = 0;
+  bool TurnsKnown = false;
+  btVector3 Extent{0, 0, 0};  // with TurnsKnown, a box's bounds about World's origin, without slack
 };
 
 }  // namespace qr

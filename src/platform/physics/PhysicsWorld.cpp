@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -17,6 +18,7 @@
 #include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
 #include "platform/physics/LeanBoxBoxAlgorithm.hpp"
+#include "platform/physics/LeanBroadphase.hpp"
 #include "platform/physics/LeanDynamicsWorld.hpp"
 #include "platform/physics/OrderedPairCache.hpp"
 #include "platform/physics/Collider.hpp"
@@ -170,7 +172,7 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDefaultCollisionConfiguration> Config;
   std::unique_ptr<btCollisionDispatcher> Dispatcher;
   std::unique_ptr<OrderedPairCache> Pairs;
-  std::unique_ptr<btDbvtBroadphase> Broadphase;
+  std::unique_ptr<LeanBroadphase> Broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> Solver;
   std::unique_ptr<LeanDynamicsWorld> World;
   std::vector<btCollisionObject*> Movers;  // every non-static object, for the lean world's passes
@@ -264,7 +266,7 @@ struct PhysicsWorld::Impl {
     Dispatcher->setNearCallback(&Impl::NearCallback);
     Dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &BoxBox);
     Pairs = std::make_unique<OrderedPairCache>();
-    Broadphase = std::make_unique<btDbvtBroadphase>(Pairs.get());
+    Broadphase = std::make_unique<LeanBroadphase>(Pairs.get());
     // No re-balancing of the fixed objects' tree on every step: it re-inserts 1 % of tens of
     // thousands of blocks a step, and inserting keeps the tree good enough.
     Broadphase->m_fupdates = 0;
@@ -381,8 +383,15 @@ struct PhysicsWorld::Impl {
 
   static bool InField(const ColliderState* s) { return s->Slot != FieldGrid::None; }
 
-  static void FieldBounds(const ColliderState* s, btVector3& lo, btVector3& hi) {
-    s->Shape->getAabb(s->World, lo, hi);
+  // A static collider's bounds with Bullet's contact slack, as Bullet's box works them out
+  // (centre less and plus the extent) when its extent is known.
+  static void StaticBounds(const ColliderState* s, btVector3& lo, btVector3& hi) {
+    if (s->TurnsKnown && s->Shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      lo = s->World.getOrigin() - s->Extent;
+      hi = s->World.getOrigin() + s->Extent;
+    } else {
+      s->Shape->getAabb(s->World, lo, hi);
+    }
     const btVector3 slack(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     lo -= slack;
     hi += slack;
@@ -394,7 +403,7 @@ struct PhysicsWorld::Impl {
       // a pair keeps the order of its two objects.
       s->Uid = static_cast<std::uint32_t>(++Broadphase->m_gid);
       btVector3 lo, hi;
-      FieldBounds(s, lo, hi);
+      StaticBounds(s, lo, hi);
       s->Slot = Field.Insert(s, lo, hi, s->Shape->getShapeType() == BOX_SHAPE_PROXYTYPE, s->Layer, s->BuiltTrigger);
       EverAdded = true;
       ++AddedSinceSettle;
@@ -525,9 +534,22 @@ struct PhysicsWorld::Impl {
 
   void UpdateStatic(ColliderState* s) {
     const Collider& c = *s->Owner;
-    btCollisionShape* shape = ShapeFor(c);
-    btTransform t = Placement(c);
-    bool reshaped = shape != s->Shape;
+    const Node& n = c.GetNode();
+    btTransform t;
+    t.setOrigin(ToBt(n.TransformPoint(c.Center())));
+    const std::uint32_t turns = n.Turns();
+    btCollisionShape* shape = s->Shape;
+    // Only moved since it was last placed (a block growing back, a bridge's deck sagging): its
+    // shape and turn hold bit for bit, and so does its box's extent.
+    const bool turnsHeld = s->TurnsKnown && turns == s->Turns;
+    if (turnsHeld) {
+      t.setBasis(s->World.getBasis());
+    } else {
+      shape = ShapeFor(c);
+      t.setRotation(ToBt(n.Rotation()));
+    }
+    const bool reshaped = shape != s->Shape;
+    if (!turnsHeld) KnowTurns(s, t, shape, turns, reshaped);
     if (InField(s)) {
       if (reshaped) {
         s->Shape = shape;
@@ -538,7 +560,7 @@ struct PhysicsWorld::Impl {
       if (reshaped || !Same(t, s->World)) {
         s->World = t;
         btVector3 lo, hi;
-        FieldBounds(s, lo, hi);
+        StaticBounds(s, lo, hi);
         Field.Move(s->Slot, lo, hi);
       }
       return;
@@ -557,6 +579,24 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // Keeps the node's turn count with the shape and basis worked out from it, if World will
+  // hold that basis bit for bit: Same takes -0 for +0, and a placement Same as World is not
+  // written to it.
+  static void KnowTurns(ColliderState* s, const btTransform& t, btCollisionShape* shape, std::uint32_t turns,
+                        bool reshaped) {
+    const btMatrix3x3& kept = s->World.getBasis();
+    const btMatrix3x3& now = t.getBasis();
+    const bool written = reshaped || !Same(t, s->World);
+    s->TurnsKnown = written || std::memcmp(&kept, &now, sizeof kept) == 0;
+    s->Turns = turns;
+    if (s->TurnsKnown && shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      // Bullet's box bounds are the centre less and plus this, worked out from the basis alone.
+      btVector3 lo, hi;
+      shape->getAabb(btTransform(now, btVector3(0, 0, 0)), lo, hi);
+      s->Extent = hi;
+    }
+  }
+
   // A static collider moved by code (a block growing back, a sagging bridge) mostly moves a
   // little at a time. Its broadphase entry grows to cover the way instead of following every
   // step: each change of a static entry takes it out of Bullet's tree of fixed objects and
@@ -564,10 +604,7 @@ struct PhysicsWorld::Impl {
   // The narrowphase works on the true placement, so only the pairs looked at change.
   void FollowStatic(ColliderState* s, bool reshaped) {
     btVector3 lo, hi;
-    s->Shape->getAabb(s->World, lo, hi);
-    const btVector3 slack(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-    lo -= slack;
-    hi += slack;
+    StaticBounds(s, lo, hi);
     btBroadphaseProxy* p = s->Proxy;
     if (!reshaped) {
       const btVector3& oldLo = p->m_aabbMin;
@@ -619,6 +656,7 @@ struct PhysicsWorld::Impl {
     }
     s->Dirty = false;
     s->Moved = false;
+    s->TurnsKnown = false;
     s->BuiltTrigger = trigger;
     s->Layer = layer;
     s->Shape = ShapeFor(c);
@@ -957,6 +995,7 @@ struct PhysicsWorld::Impl {
       set.m_opath = path;
     }
     Broadphase->m_needcleanup = true;
+    Broadphase->Forget();
     Unparked.clear();
     MoversDirty = true;
   }

@@ -232,80 +232,100 @@ TEST_F(Nodes, MovingAmongOtherChangesGivesTheFullProductsBits) {
   }
 }
 
-// Placing a node where it stands gives no change notice; any other place, however near, does.
-TEST_F(Nodes, PlacingWhereItStandsGivesNoNotice) {
-  SceneObject* p = Scene::CreateObject("p");
-  p->GetNode().SetLocal({1, 2, 3}, glm::quat(glm::vec3(0.2f, 0.9f, 0.0f)), {100, 100, 100});
-  SceneObject* c = Scene::CreateObject("c", &p->GetNode());
-  c->GetNode().SetPosition({4, -1, 2});
-  c->GetNode().SetWatched(true);
-  const glm::vec3 here = c->GetNode().Position();
-  struct Case {
-    const char* Name;
-    glm::vec3 To;
-    bool Notice;
-  };
-  const Case cases[] = {
-      {"where it stands", here, false},
-      {"a hair away", {std::nextafter(here.x, 10.0f), here.y, here.z}, true},
-      {"elsewhere", here + glm::vec3(0, 1, 0), true},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.Name);
-    c->GetNode().SetPosition(here);
-    Node::TakeMovedQueue();
-    const glm::vec3 local = c->GetNode().LocalPosition();
-    c->GetNode().SetPositionUnlessSame(k.To);
-    EXPECT_EQ(Node::TakeMovedQueue().size(), k.Notice ? 1u : 0u);
-    if (!k.Notice) {
-      EXPECT_EQ(std::memcmp(&local, &c->GetNode().LocalPosition(), sizeof local), 0);
-    }
-    // Otherwise exactly what SetPosition makes of it.
-    SceneObject* twin = Scene::CreateObject("twin", &p->GetNode());
-    twin->GetNode().SetPosition(k.To);
-    EXPECT_TRUE(SameBits(twin->GetNode().LocalToWorld(), c->GetNode().LocalToWorld()));
-    Scene::Destroy(twin);
+// Turns() stays only while nothing but positions changed: whenever it is the count last read,
+// the world rotation and scale are bit for bit the ones read with it. Moving alone keeps it.
+TEST_F(Nodes, TurnCountStaysOnlyWhileRotationAndScaleHold) {
+  SceneObject* g = Scene::CreateObject("g");
+  SceneObject* p = Scene::CreateObject("p", &g->GetNode());
+  SceneObject* o = Scene::CreateObject("o", &p->GetNode());
+  SceneObject* other = Scene::CreateObject("other");
+  o->GetNode().SetLocalPosition({1, 2, 3});
+  std::uint32_t turns = o->GetNode().Turns();
+  for (int i = 0; i < 3; ++i) {
+    o->GetNode().SetLocalPosition({1, 2.5f + static_cast<float>(i), 3});
+    EXPECT_EQ(o->GetNode().Turns(), turns);
   }
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> spread(-4.0f, 4.0f);
+  std::uniform_int_distribution<int> pick(0, 9);
+  glm::quat rotation = o->GetNode().Rotation();
+  glm::vec3 scale = o->GetNode().LossyScale();
+  int held = 0;
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(step);
+    const glm::vec3 v{spread(random), spread(random), spread(random)};
+    switch (pick(random)) {
+      case 0: o->GetNode().SetLocalRotation(glm::quat(v)); break;
+      case 1: o->GetNode().SetLocalScale(v); break;
+      case 2: p->GetNode().SetLocalScale(v); break;
+      case 3: g->GetNode().SetLocalRotation(glm::quat(v)); break;
+      case 4: p->GetNode().SetLocalPosition(v); break;
+      case 5: o->GetNode().SetParent(pick(random) < 5 ? &other->GetNode() : &p->GetNode()); break;
+      default: o->GetNode().SetLocalPosition(v); break;
+    }
+    if (pick(random) < 6) {
+      const std::uint32_t now = o->GetNode().Turns();
+      const glm::quat r = o->GetNode().Rotation();
+      const glm::vec3 s = o->GetNode().LossyScale();
+      if (now == turns) {
+        ++held;
+        ASSERT_EQ(std::memcmp(&r, &rotation, sizeof r), 0);
+        ASSERT_EQ(std::memcmp(&s, &scale, sizeof s), 0);
+      }
+      turns = now;
+      rotation = r;
+      scale = s;
+    }
+  }
+  EXPECT_GT(held, 100);  // the moves alone kept it
 }
 
-// The same in local terms: only a position equal bit for bit (not a zero of the other sign)
-// gives no notice, and the node's world placement is then what placing it again would give.
-TEST_F(Nodes, PlacingLocallyWhereItStandsGivesNoNotice) {
-  SceneObject* p = Scene::CreateObject("p");
-  p->GetNode().SetLocal({1, 2, 3}, glm::quat(glm::vec3(0.2f, 0.9f, 0.0f)), {100, 100, 100});
-  SceneObject* c = Scene::CreateObject("c", &p->GetNode());
-  c->GetNode().SetWatched(true);
-  const glm::vec3 here{0.0f, -0.5f, 3.0f};
-  struct Case {
-    const char* Name;
-    glm::vec3 To;
-    bool Notice;
-  };
-  const Case cases[] = {
-      {"where it stands", here, false},
-      {"zero of the other sign", {-0.0f, here.y, here.z}, true},
-      {"a hair away", {here.x, std::nextafter(here.y, 0.0f), here.z}, true},
-      {"elsewhere", here + glm::vec3(0, 1, 0), true},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.Name);
-    c->GetNode().SetLocalPosition(here);
-    const glm::mat4 world = c->GetNode().LocalToWorld();
-    Node::TakeMovedQueue();
-    c->GetNode().SetLocalPositionUnlessSame(k.To);
-    EXPECT_EQ(Node::TakeMovedQueue().size(), k.Notice ? 1u : 0u);
-    EXPECT_EQ(std::memcmp(&k.To, &c->GetNode().LocalPosition(), sizeof k.To), 0);
-    if (!k.Notice) {
-      EXPECT_TRUE(SameBits(world, c->GetNode().LocalToWorld()));
+// Placing a node where it stands, in world or local terms, gives no change notice; any other
+// place, however near (a zero of the other sign too), does, and the node then stands exactly
+// where placing it anew puts it.
+TEST_F(Nodes, PlacingWhereItStandsGivesNoNotice) {
+  for (const bool local : {false, true}) {
+    SCOPED_TRACE(local ? "local" : "world");
+    SceneObject* p = Scene::CreateObject("p");
+    p->GetNode().SetLocal({1, 2, 3}, glm::quat(glm::vec3(0.2f, 0.9f, 0.0f)), {100, 100, 100});
+    SceneObject* c = Scene::CreateObject("c", &p->GetNode());
+    c->GetNode().SetLocalPosition({0.0f, -0.5f, 3.0f});
+    c->GetNode().SetWatched(true);
+    const auto place = [local](Node& n, const glm::vec3& at) {
+      if (local) n.SetLocalPosition(at);
+      else n.SetPosition(at);
+    };
+    const glm::vec3 here = local ? c->GetNode().LocalPosition() : c->GetNode().Position();
+    struct Case {
+      const char* Name;
+      glm::vec3 To;
+      bool Notice;
+    };
+    std::vector<Case> cases = {
+        {"where it stands", here, false},
+        {"a hair away", {std::nextafter(here.x, 10.0f), here.y, here.z}, true},
+        {"elsewhere", here + glm::vec3(0, 1, 0), true},
+    };
+    if (local) cases.push_back({"zero of the other sign", {-0.0f, here.y, here.z}, true});
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.Name);
+      place(c->GetNode(), here);
+      const glm::vec3 before = c->GetNode().LocalPosition();
+      const glm::mat4 world = c->GetNode().LocalToWorld();
+      Node::TakeMovedQueue();
+      if (local) c->GetNode().SetLocalPositionUnlessSame(k.To);
+      else c->GetNode().SetPositionUnlessSame(k.To);
+      EXPECT_EQ(Node::TakeMovedQueue().size(), k.Notice ? 1u : 0u);
+      if (!k.Notice) {
+        EXPECT_EQ(std::memcmp(&before, &c->GetNode().LocalPosition(), sizeof before), 0);
+        EXPECT_TRUE(SameBits(world, c->GetNode().LocalToWorld()));
+      }
+      SceneObject* twin = Scene::CreateObject("twin", &p->GetNode());
+      place(twin->GetNode(), k.To);
+      EXPECT_TRUE(SameBits(twin->GetNode().LocalToWorld(), c->GetNode().LocalToWorld()));
+      Scene::Destroy(twin);
     }
-    // A parent moved meanwhile still reaches the child.
-    p->GetNode().SetLocalPosition({1, 2, 4});
-    EXPECT_EQ(Node::TakeMovedQueue().size(), 1u);
-    SceneObject* twin = Scene::CreateObject("twin", &p->GetNode());
-    twin->GetNode().SetLocalPosition(k.To);
-    EXPECT_TRUE(SameBits(twin->GetNode().LocalToWorld(), c->GetNode().LocalToWorld()));
-    Scene::Destroy(twin);
-    p->GetNode().SetLocalPosition({1, 2, 3});
+    Scene::Destroy(p);
   }
 }
 

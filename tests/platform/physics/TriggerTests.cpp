@@ -501,5 +501,49 @@ TEST_F(Triggers, ABlockTwoSensorsShareEndsAndBeginsBothPairsAsItChanges) {
   EXPECT_THAT(Take(), ElementsAre("b:TriggerStay:c", "b:TriggerStay:c"));
 }
 
+glm::quat Eighth() { return glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0)); }
+
+// A static block that has only moved keeps its shape and turn between moves; once it or the
+// node above it turns or is scaled, it is met as it is now. The sensor waits 0.02 beyond the
+// block's side, where only its new corner or size reaches: a field's block and a block of
+// Bullet's own broadphase alike.
+TEST_F(Triggers, StaticBlockMovedThenTurnedOrScaledIsMetAsItIsNow) {
+  struct Case {
+    const char* name;
+    void (*act)(Node& block, Node& field);
+  };
+  const Case cases[] = {
+      {"moved", [](Node& b, Node&) { b.SetLocalPosition(b.LocalPosition() + glm::vec3(0.1f, 0, 0)); }},
+      {"turned", [](Node& b, Node&) { b.SetLocalRotation(Eighth()); }},
+      {"field turned", [](Node&, Node& f) { f.SetLocalRotation(Eighth()); }},
+      {"field scaled", [](Node&, Node& f) { f.SetLocalScale(glm::vec3(1.3f)); }},
+      {"field scaled, block moved", [](Node& b, Node& f) {
+         f.SetLocalScale(glm::vec3(1.3f));
+         b.SetLocalPosition(b.LocalPosition() + glm::vec3(0, 0.01f, 0));
+       }},
+  };
+  for (const char* layer : {"Chunk", "Default"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(layer) + ", " + c.name);
+      SceneObject* field = Scene::CreateObject("field");
+      SceneObject* block = Box("block", glm::vec3(0), glm::vec3(1), false, &field->GetNode(), layer);
+      SceneObject* tractor = Scene::CreateObject("tractor");
+      tractor->GetNode().SetPosition(glm::vec3(0.62f, 0, 0));
+      tractor->AddComponent<RigidBody>()->SetKinematic(true);
+      tractor->AddComponent<Listener>();
+      Box("scoop", glm::vec3(0), glm::vec3(0.2f), true, &tractor->GetNode(), "Sensor");
+      Frame();
+      for (int i = 0; i < 3; ++i) {  // rising, as a block growing back
+        block->GetNode().SetLocalPosition(block->GetNode().LocalPosition() + glm::vec3(0, 0.01f, 0));
+        Frame();
+      }
+      EXPECT_THAT(Take(), IsEmpty());
+      c.act(block->GetNode(), field->GetNode());
+      Frame();
+      EXPECT_THAT(Take(), ElementsAre("tractor:TriggerEnter:block"));
+      Engine::Shutdown();
+    }
+}
+
 }  // namespace
 }  // namespace qr::test

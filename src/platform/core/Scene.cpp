@@ -23,7 +23,11 @@ SceneObject* Scene::CreateDetached(const std::string& name) { return new SceneOb
 void Scene::DeleteDetached(SceneObject* object) {
   if (!object) return;
   // Deleting a child leaves its parent's list alone, so the list needs no copy.
-  for (Node* child : object->_node.Children()) DeleteDetached(child->Object());
+  const std::vector<Node*>& children = object->_node.Children();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    SceneObject::PrefetchChildrenAhead(children, i, true);
+    DeleteDetached(children[i]->Object());
+  }
   delete object;
 }
 
@@ -48,7 +52,11 @@ void Scene::SetInScene(SceneObject* o, std::size_t& count) {
   if (o->_hasIndexed)
     for (const auto& c : o->_components)
       if ((c->_hooks & HookIndexed) && !c->_destroyed) SceneIndex::Add(c.get());
-  for (Node* child : o->GetNode().Children()) SetInScene(child->Object(), count);
+  const std::vector<Node*>& children = o->GetNode().Children();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    SceneObject::PrefetchChildrenAhead(children, i);
+    SetInScene(children[i]->Object(), count);
+  }
 }
 
 SceneObject* Scene::Instantiate(const SceneObject& original, Node* parent) {
@@ -75,7 +83,10 @@ void Scene::Activate(SceneObject* object) {
     if (!c->_destroyed) OnComponentActivated(c);
     if (object->_destroyed || !object->_activeInHierarchy) return;
   }
-  for (std::size_t i = 0; i < object->_node.Children().size(); ++i) Activate(object->_node.Children()[i]->Object());
+  for (std::size_t i = 0; i < object->_node.Children().size(); ++i) {
+    SceneObject::PrefetchChildrenAhead(object->_node.Children(), i);
+    Activate(object->_node.Children()[i]->Object());
+  }
 }
 
 void Scene::OnComponentActivated(Component* c) {
@@ -191,6 +202,7 @@ void Scene::DestroyComponent(Component* c, bool objectGoes) {
 
 void Scene::DestroyTree(SceneObject* object) {
   for (std::size_t i = 0; i < object->_node.Children().size(); ++i) {
+    SceneObject::PrefetchChildrenAhead(object->_node.Children(), i);
     SceneObject* child = object->_node.Children()[i]->Object();
     if (!child->_destroyed) DestroyTree(child);
   }

@@ -10,6 +10,7 @@
 #include "platform/core/ComponentRegistry.hpp"
 #include "platform/core/Node.hpp"
 #include "platform/core/ObjectPool.hpp"
+#include "platform/core/Prefetch.hpp"
 
 namespace qr {
 
@@ -49,6 +50,29 @@ class SceneObject {
   bool ActiveInHierarchy() const { return _activeInHierarchy; }
   // Asks for the memory of the flags above ahead of reading them, in walks over many objects.
   void PrefetchFlags() const { __builtin_prefetch(&_activeInHierarchy); }
+  // A walk over a whole scene (its creation steps, its clear) waits on memory at every object:
+  // it asks for the children ahead of it, a few steps early, in the order their fields are
+  // reached (the node, the object's head, its component list, the components). A walk that
+  // deletes them reads every line of the object (its names last) and more of the components.
+  static void PrefetchChildrenAhead(const std::vector<Node*>& children, std::size_t i, bool whole = false) {
+    const std::size_t n = children.size();
+    if (i + 6 < n) Prefetch(children[i + 6]);
+    if (i + 4 < n) {
+      const char* o = reinterpret_cast<const char*>(children[i + 4]->Object());
+      Prefetch(o);
+      if (whole)
+        for (std::size_t at = 64; at < sizeof(SceneObject); at += 64) Prefetch(o + at);
+    }
+    if (i + 2 < n) Prefetch(children[i + 2]->Object()->_components.data());
+    if (i + 1 < n) {
+      const ComponentList& list = children[i + 1]->Object()->_components;
+      for (std::size_t k = 0; k < list.size() && k < KnownClasses; ++k) {
+        const char* c = reinterpret_cast<const char*>(list[k].get());
+        Prefetch(c);
+        if (whole) Prefetch(c + 64);
+      }
+    }
+  }
   // Switches the object; children follow. Switching off stops its components' timed work.
   void SetActive(bool active);
   // Changes whenever any object's own flag changes, so that a count of shown objects can be

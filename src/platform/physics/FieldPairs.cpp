@@ -15,13 +15,17 @@ std::uint32_t Bit(int layer) { return (layer >= 0 && layer < 32) ? (1u << layer)
 struct TriggerBox {
   bool Valid = false;
   btVector3 Axis[3], Origin, Half;
+  btVector3 Reach[3];  // each axis's components' sizes, for the reach of a block along it
 };
 
 TriggerBox BoxOf(const btCollisionObject& o) {
   TriggerBox t;
   if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return t;
   const btMatrix3x3& basis = o.getWorldTransform().getBasis();
-  for (int i = 0; i < 3; ++i) t.Axis[i] = basis.getColumn(i);
+  for (int i = 0; i < 3; ++i) {
+    t.Axis[i] = basis.getColumn(i);
+    t.Reach[i] = t.Axis[i].absolute();
+  }
   t.Origin = o.getWorldTransform().getOrigin();
   t.Half = static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
   t.Valid = true;
@@ -32,7 +36,7 @@ TriggerBox BoxOf(const btCollisionObject& o) {
 // all), lie apart from the trigger's box along one of the trigger's axes by well over the box
 // gap test's own gap and rounding: the gap test would then part the two boxes too, so the
 // block's collider, a cache miss away, need not be read. Most blocks near a trigger part so.
-bool BoundsApart(const TriggerBox& t, const FieldGrid::Entry& e) {
+inline bool BoundsApart(const TriggerBox& t, const FieldGrid::Entry& e) {
   constexpr btScalar Beyond = btScalar(0.005);
   if (!t.Valid || !e.Box) return false;
   const btVector3 centre = btScalar(0.5) * (e.Lo + e.Hi);
@@ -40,9 +44,9 @@ bool BoundsApart(const TriggerBox& t, const FieldGrid::Entry& e) {
                          btVector3(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   const btVector3 d = centre - t.Origin;
   for (int i = 0; i < 3; ++i) {
-    const btVector3& u = t.Axis[i];
-    const btScalar reach = t.Half[i] + half.x() * btFabs(u.x()) + half.y() * btFabs(u.y()) + half.z() * btFabs(u.z());
-    if (btFabs(u.dot(d)) - reach > Beyond) return true;
+    const btVector3& a = t.Reach[i];
+    const btScalar reach = t.Half[i] + half.x() * a.x() + half.y() * a.y() + half.z() * a.z();
+    if (btFabs(t.Axis[i].dot(d)) - reach > Beyond) return true;
   }
   return false;
 }

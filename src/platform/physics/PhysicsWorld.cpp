@@ -372,12 +372,20 @@ struct PhysicsWorld::Impl {
     return Shapes.Point();
   }
 
-  static btScalar ReachOf(btCollisionShape* shape) {
-    btVector3 centre;
-    btScalar radius = 0;
-    shape->getBoundingSphere(centre, radius);
-    return radius + centre.length();
+  // shape: one of the shape cache's, which live as long as the world.
+  btScalar ReachOf(btCollisionShape* shape) {
+    // A field's blocks share one shape: its reach is worked out once, not at each block shown.
+    if (shape != ReachShape) {
+      btVector3 centre;
+      btScalar radius = 0;
+      shape->getBoundingSphere(centre, radius);
+      ReachShape = shape;
+      ShapeReach = radius + centre.length();
+    }
+    return ShapeReach;
   }
+  const btCollisionShape* ReachShape = nullptr;
+  btScalar ShapeReach = 0;
 
   // ---- colliders -------------------------------------------------------------------------
 

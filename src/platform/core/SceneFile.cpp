@@ -40,9 +40,9 @@ class Target {
 
 // The lists of ids and references a load fills. A level has tens of thousands of each: the
 // lists are pages of their own (never a heap block that would make the heap merge the blocks a
-// scene clear freed), kept from one load to the next, so a load writes on pages touched before
-// instead of taking fresh ones and giving them back. Loads nest (a template read while a level
-// is read), one set of lists a level of nesting.
+// scene clear freed), given back after the load; a headless run keeps freed pages for the next
+// load (PageBlock::KeepFreed), a window does not hold them through play. Loads nest (a template
+// read while a level is read), one set of lists a level of nesting.
 struct LoaderLists {
   std::vector<Target, PageAllocator<Target>> Ids;
   RefFixups Fixups;
@@ -61,11 +61,10 @@ class ListsInUse {
   ~ListsInUse() {
     Most().Fixups = std::max(Most().Fixups, _lists->Fixups.List.size());
     Most().Ids = std::max(Most().Ids, _lists->Ids.size());
-    _lists->Ids.clear();
+    _lists->Ids = {};
     _lists->Fixups.Clear();
-    // A hostile file's millions of ids are not kept for the rest of the run.
-    if (_lists->Ids.capacity() * sizeof(Target) > KeptBytes) _lists->Ids = {};
-    if (_lists->Fixups.List.capacity() * sizeof(RefFixup) > KeptBytes) _lists->Fixups.List = {};
+    _lists->Fixups.List = {};
+    // A hostile file's millions of ids are not asked for again at every load.
     if (Most().Ids * sizeof(Target) > KeptBytes) Most().Ids = 0;
     if (Most().Fixups * sizeof(RefFixup) > KeptBytes) Most().Fixups = 0;
     --Depth();

@@ -5,12 +5,17 @@
 // 1,000 wait, the 150 taken first come back from 2.4 below and rise over 20 to 39 steps.
 // Then whole levels as play has them: the six fields made switched off, revealed 500 blocks a
 // step while the tractors drive into them, swept for 5 s, and the scene cleared for the next.
+// Last, Bullet's broadphase alone as play feeds it, Bullet's own against the game's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include "platform/core/Application.hpp"
 #include "platform/core/Behaviour.hpp"
@@ -18,6 +23,7 @@
 #include "platform/core/Scene.hpp"
 #include "platform/core/Time.hpp"
 #include "platform/physics/BoxCollider.hpp"
+#include "platform/physics/LeanBroadphase.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/PhysicsComponents.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
@@ -321,6 +327,52 @@ void BM_LevelsRevealedSweptAndCleared(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(objects);
 }
 BENCHMARK(BM_LevelsRevealedSweptAndCleared)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// A level's fixed entries outside the fields (platform parts, bridge planks, rocks: about 2,900
+// in the seed-7 run), some in heaps, and eight moving ones (four tractors and their sensors)
+// wandering among them at about a tenth a step. One iteration is one step: every moving entry's
+// bounds set, then the broadphase's pass, as Bullet's world does them.
+template <class Broadphase>
+void BM_BroadphaseMovesAmongFixedEntries(benchmark::State& state) {
+  constexpr int FixedEntries = 3000;
+  constexpr int Movers = 8;
+  btHashedOverlappingPairCache pairs;
+  Broadphase broadphase(&pairs);
+  broadphase.m_fupdates = 0;  // as the game sets it
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int i = 0; i < FixedEntries; ++i) {
+    const btVector3 at = i % 3 == 0 ? btVector3(10.0f * static_cast<float>(i % 10), 0, 10.0f * static_cast<float>(i % 7)) +
+                                          btVector3(unit(rng), unit(rng), unit(rng)) * 2.0f
+                                    : btVector3(unit(rng) * 100, unit(rng) * 2, unit(rng) * 70);
+    const btVector3 half = btVector3(0.2f, 0.2f, 0.2f) + btVector3(unit(rng), unit(rng), unit(rng)) * 0.8f;
+    broadphase.createProxy(at - half, at + half, BOX_SHAPE_PROXYTYPE, nullptr, 2, 1, nullptr);
+  }
+  for (int k = 0; k < 3; ++k) broadphase.calculateOverlappingPairs(nullptr);
+  std::vector<btBroadphaseProxy*> movers;
+  std::vector<btVector3> at, velocity;
+  const btVector3 half(1.0f, 0.6f, 1.5f);
+  for (int m = 0; m < Movers; ++m) {
+    at.emplace_back(unit(rng) * 100, 0.5f, unit(rng) * 70);
+    velocity.emplace_back(0.1f, 0, 0);
+    movers.push_back(broadphase.createProxy(at.back() - half, at.back() + half, BOX_SHAPE_PROXYTYPE, nullptr, 1, 3, nullptr));
+  }
+  long moves = 0;
+  for (auto _ : state) {
+    for (int m = 0; m < Movers; ++m) {
+      velocity[m] = (velocity[m] + btVector3(unit(rng) - 0.5f, 0, unit(rng) - 0.5f) * 0.02f).normalized() * 0.1f;
+      at[m] += velocity[m];
+      if (at[m].x() < 0 || at[m].x() > 100 || at[m].z() < 0 || at[m].z() > 70) velocity[m] = -velocity[m];
+      broadphase.setAabb(movers[static_cast<std::size_t>(m)], at[m] - half, at[m] + half, nullptr);
+      ++moves;
+    }
+    broadphase.calculateOverlappingPairs(nullptr);
+  }
+  state.counters["moves_per_step"] = static_cast<double>(moves) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["pairs"] = pairs.getNumOverlappingPairs();
+}
+BENCHMARK_TEMPLATE(BM_BroadphaseMovesAmongFixedEntries, btDbvtBroadphase)->Iterations(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_BroadphaseMovesAmongFixedEntries, LeanBroadphase)->Iterations(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qr

@@ -142,7 +142,7 @@ TEST_F(ShippedLevelsTest, EveryBuiltLevelReadsBackAsItWasWritten) {
       if (ahead) {
         SceneDocuments::ReadAhead(path);
         std::shared_ptr<const CompactJson> doc = SceneDocuments::Get(path);
-        roots = SceneFile::FromPlan(*SceneDocuments::Plan(doc->Root(), path), path);
+        roots = SceneFile::FromPlan(*SceneDocuments::TakePlan(doc->Root(), path), path);
       } else {
         roots = SceneFile::Read(path);
       }

@@ -21,6 +21,7 @@ Component::~Component() {
 
 Node& Component::GetNode() const { return _object->GetNode(); }
 const std::string& Component::Tag() const { return _object->Tag(); }
+bool Component::CompareTag(std::string_view tag) const { return _object->CompareTag(tag); }
 
 bool Component::IsActiveAndEnabled() const {
   return !_destroyed && _enabled && _object && _object->ActiveInHierarchy();

@@ -72,8 +72,7 @@ class Component {
   Node& GetNode() const;
   const std::string& Tag() const;
   // Takes a literal without making a string of it: contacts compare tags by the thousand.
-  // Defined with SceneObject, so that a literal's key is worked out as the code is built.
-  inline bool CompareTag(std::string_view tag) const;
+  bool CompareTag(std::string_view tag) const;
 
   bool Enabled() const { return _enabled; }
   // Switches the component; calls OnEnable/OnDisable when its object is active.

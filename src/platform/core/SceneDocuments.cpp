@@ -53,7 +53,7 @@ struct Kept {
   Fingerprint Text;
   std::shared_ptr<const CompactJson> Doc;
   std::shared_ptr<const Uses> Names;
-  // What the build is to make; made with the parse by the worker, else at the first build.
+  // What the build is to make, made with the parse by the worker until the build takes it.
   std::shared_ptr<const ScenePlan> Plan;
 };
 
@@ -273,7 +273,6 @@ std::shared_ptr<const CompactJson> SceneDocuments::Get(const std::string& path) 
   if (!doc && last && last->Path == path && last->Text == print) {
     doc = last->Doc;
     names = last->Names;
-    plan = last->Plan;
   }
   // Room is made before the parse, so that the new document never stands beside the kept one.
   last.reset();
@@ -303,13 +302,10 @@ void SceneDocuments::Check(const Doc& doc, const std::string& fileName) {
   Checker(fileName).Entries(*it, "/objects");
 }
 
-std::shared_ptr<const ScenePlan> SceneDocuments::Plan(const Doc& doc, const std::string& fileName) {
+std::shared_ptr<const ScenePlan> SceneDocuments::TakePlan(const Doc& doc, const std::string& fileName) {
   std::optional<Kept>& last = Last();
-  const bool kept = last && &last->Doc->Root() == &doc;
-  if (kept && last->Plan) return last->Plan;
-  auto plan = std::make_shared<const ScenePlan>(ScenePlan::Make(doc, fileName));
-  if (kept) last->Plan = plan;
-  return plan;
+  if (last && last->Plan && &last->Doc->Root() == &doc) return std::move(last->Plan);
+  return std::make_shared<const ScenePlan>(ScenePlan::Make(doc, fileName));
 }
 
 void SceneDocuments::Clear() {

@@ -8,7 +8,7 @@ namespace qr {
 
 class ScenePlan;
 
-// Parsed scene files. The file loaded last keeps its parse and build plan, so that loading the same level
+// Parsed scene files. The file loaded last keeps its parse, so that loading the same level
 // again skips it, and the file a load is expected to ask for next can be read ahead on a
 // worker thread while the current scene plays. The file is still read on every load: a file
 // whose text changed is parsed afresh, and a file read ahead counts only if its text is the one
@@ -31,8 +31,9 @@ class SceneDocuments {
   // templates it names. Throws FileError naming the file and the place.
   static void Check(const CompactJson::Value& doc, const std::string& fileName);
   // The build plan of a document Get gave (ScenePlan): the one the worker made with the parse,
-  // or one made now and kept with the document for a load of the same file again.
-  static std::shared_ptr<const ScenePlan> Plan(const CompactJson::Value& doc, const std::string& fileName);
+  // or one made now. Handed over, not kept: a plan takes a megabyte for a large level, and a
+  // level played again has its parse kept but is planned again at its load.
+  static std::shared_ptr<const ScenePlan> TakePlan(const CompactJson::Value& doc, const std::string& fileName);
   // Forgets every kept document and stops any read ahead.
   static void Clear();
   // Documents kept from loads (not counting one read ahead).

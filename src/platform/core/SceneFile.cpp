@@ -40,9 +40,9 @@ class Target {
 
 // The lists of ids and references a load fills. A level has tens of thousands of each: the
 // lists are pages of their own (never a heap block that would make the heap merge the blocks a
-// scene clear freed), kept from one load to the next, so a load writes on pages touched before
-// instead of taking fresh ones and giving them back. Loads nest (a template read while a level
-// is read), one set of lists a level of nesting.
+// scene clear freed), given back after the load; a headless run keeps freed pages for the next
+// load (PageBlock::KeepFreed), a window does not hold them through play. Loads nest (a template
+// read while a level is read), one set of lists a level of nesting.
 struct LoaderLists {
   std::vector<Target, PageAllocator<Target>> Ids;
   RefFixups Fixups;
@@ -61,11 +61,10 @@ class ListsInUse {
   ~ListsInUse() {
     Most().Fixups = std::max(Most().Fixups, _lists->Fixups.List.size());
     Most().Ids = std::max(Most().Ids, _lists->Ids.size());
-    _lists->Ids.clear();
+    _lists->Ids = {};
     _lists->Fixups.Clear();
-    // A hostile file's millions of ids are not kept for the rest of the run.
-    if (_lists->Ids.capacity() * sizeof(Target) > KeptBytes) _lists->Ids = {};
-    if (_lists->Fixups.List.capacity() * sizeof(RefFixup) > KeptBytes) _lists->Fixups.List = {};
+    _lists->Fixups.List = {};
+    // A hostile file's millions of ids are not asked for again at every load.
     if (Most().Ids * sizeof(Target) > KeptBytes) Most().Ids = 0;
     if (Most().Fixups * sizeof(RefFixup) > KeptBytes) Most().Fixups = 0;
     --Depth();
@@ -211,8 +210,8 @@ class Loader {
 
   void ApplyProps(const ScenePlan::Props& p, SceneObject* o, const std::string& place) {
     using P = ScenePlan::Props;
-    std::string name = (p.Has & P::Name) ? p.NameValue : o->Name();
-    std::string tag = (p.Has & P::Tag) ? p.TagValue : o->Tag();
+    std::string name = (p.Has & P::Name) ? std::string(p.NameValue) : o->Name();
+    std::string tag = (p.Has & P::Tag) ? std::string(p.TagValue) : o->Tag();
     const int layer = (p.Has & P::Layer) ? p.LayerValue : o->Layer();
     const bool active = (p.Has & P::Active) ? p.ActiveValue : o->ActiveSelf();
     const Node& node = o->GetNode();
@@ -343,9 +342,12 @@ class Loader {
     const Step& placed = Next();
     const std::int64_t base = placed.Number;
     const ScenePlan::Columns& columns = _plan->ColumnsList[placed.Index];
-    const std::vector<float>& pos = columns.Pos;
-    const std::vector<float>& rot = columns.Rot;
-    const std::vector<float>& scale = columns.Scale;
+    auto column = [&](std::size_t start) {
+      return start == ScenePlan::Columns::None ? nullptr : _plan->Floats.data() + start;
+    };
+    const float* pos = column(columns.Pos);
+    const float* rot = column(columns.Rot);
+    const float* scale = column(columns.Scale);
     struct FieldColumns {
       std::size_t Element;
       JsonReader Reader;
@@ -370,9 +372,9 @@ class Loader {
       if (base >= 0)
         for (std::size_t k = 0; k < stride; ++k) Claim(base + static_cast<std::int64_t>(i * stride + k), _elements[k]);
       Node& node = o->GetNode();
-      const float* pp = pos.empty() ? nullptr : &pos[3 * i];
-      const float* rp = rot.empty() ? nullptr : &rot[4 * i];
-      const float* sp = scale.empty() ? nullptr : &scale[3 * i];
+      const float* pp = pos ? pos + 3 * i : nullptr;
+      const float* rp = rot ? rot + 4 * i : nullptr;
+      const float* sp = scale ? scale + 3 * i : nullptr;
       glm::vec3 p = pp ? glm::vec3(pp[0], pp[1], pp[2]) : node.LocalPosition();
       glm::quat q = rp ? glm::quat(rp[3], rp[0], rp[1], rp[2]) : node.LocalRotation();
       glm::vec3 sc = sp ? glm::vec3(sp[0], sp[1], sp[2]) : node.LocalScale();

@@ -63,7 +63,7 @@ void SceneManager::LoadSceneFileNow(const std::string& path, int buildIndex) {
   _times = SceneLoadTimes{};
   std::shared_ptr<const CompactJson> doc = SceneDocuments::Get(path);
   SceneDocuments::Check(doc->Root(), path);
-  const std::shared_ptr<const ScenePlan> plan = SceneDocuments::Plan(doc->Root(), path);
+  const std::shared_ptr<const ScenePlan> plan = SceneDocuments::TakePlan(doc->Root(), path);
   // A fault its plan found fails the build: built here, before the clear, it fails the same way
   // and the current scene stays.
   if (plan->Broken()) SceneFile::FromPlan(*plan, path);

@@ -7,7 +7,7 @@ namespace qr {
 
 // The parts of one scene load, in wall-clock milliseconds.
 struct SceneLoadTimes {
-  double ReadMs = 0;   // reading, parsing (unless kept) and checking the file
+  double ReadMs = 0;   // reading, parsing and planning (unless kept or read ahead) and checking the file
   double ClearMs = 0;  // taking the old scene down
   double BuildMs = 0;  // making the new objects
   double StartMs = 0;  // creation and start steps

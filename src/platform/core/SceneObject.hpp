@@ -29,19 +29,9 @@ class SceneObject {
   void SetName(const std::string& name) { _name = name; }
   void SetName(std::string&& name) { _name = std::move(name); }
   const std::string& Tag() const { return _tag; }
-  void SetTag(const std::string& tag) {
-    _tag = tag;
-    _tagKey = TagKey(_tag);
-  }
-  void SetTag(std::string&& tag) {
-    _tag = std::move(tag);
-    _tagKey = TagKey(_tag);
-  }
-  // Read from the object's first cache line: the name itself is read only for a tag of more
-  // than seven characters whose start and length match.
-  bool CompareTag(std::string_view tag) const {
-    return TagKey(tag) == _tagKey && (tag.size() < 8 || _tag == tag);
-  }
+  void SetTag(const std::string& tag) { _tag = tag; }
+  void SetTag(std::string&& tag) { _tag = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return _tag == tag; }
   int Layer() const { return _layer; }
   void SetLayer(int layer) { _layer = layer; }
 
@@ -203,13 +193,6 @@ class SceneObject {
   }
   // Takes the class numbers of the first components again (after the list was compacted).
   void RefreshClassList();
-  // Length and first seven bytes of a tag: equal keys mean equal tags up to seven characters.
-  static constexpr std::uint64_t TagKey(std::string_view tag) {
-    std::uint64_t key = std::uint64_t{tag.size() < 255 ? tag.size() : 255} << 56;
-    for (std::size_t i = 0; i < tag.size() && i < 7; ++i)
-      key |= std::uint64_t{static_cast<unsigned char>(tag[i])} << (8 * i);
-    return key;
-  }
   void RefreshActive(bool parentActive);
   void OnParentChanged();
   // Gives this object and its parents a new tree stamp.
@@ -234,8 +217,6 @@ class SceneObject {
   std::uint16_t _physicsHandlers = 0;  // components with a physics hook, not destroyed
   std::uint16_t _triggerHandlers = 0;    // of them, those with a trigger hook
   std::uint16_t _collisionHandlers = 0;  // and those with a contact hook
-  // Contact callbacks ask the tag of every block a tractor touches.
-  std::uint64_t _tagKey = TagKey("Untagged");
   std::uint64_t _treeStamp;
   Node _node{this};
   std::string _name;
@@ -246,7 +227,6 @@ class SceneObject {
   static inline std::uint64_t _activeClock = 0;
 };
 
-inline bool Component::CompareTag(std::string_view tag) const { return _object->CompareTag(tag); }
 template <class T> T* Component::GetComponent() const { return _object->GetComponent<T>(); }
 template <class T> T* Component::GetComponentInParent() const { return _object->GetComponentInParent<T>(); }
 template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {

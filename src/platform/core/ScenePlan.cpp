@@ -185,7 +185,7 @@ class PlanMaker {
     columns.Pos = Column(e, "pos", 3, n);
     columns.Rot = Column(e, "rot", 4, n);
     columns.Scale = Column(e, "scale", 3, n);
-    _plan.ColumnsList.push_back(std::move(columns));
+    _plan.ColumnsList.push_back(columns);
     Step placed = Number(IdOf(e));
     placed.Index = static_cast<std::uint32_t>(_plan.ColumnsList.size() - 1);
     Put(placed);
@@ -193,17 +193,19 @@ class PlanMaker {
   }
 
   // Placement columns: a flat list of numbers, or {"f32": base64 of little-endian floats}.
-  std::vector<float> Column(const Doc& e, const char* key, std::size_t width, std::size_t n) {
+  // Where the column starts in the plan's floats.
+  std::size_t Column(const Doc& e, const char* key, std::size_t width, std::size_t n) {
     auto it = e.find(key);
-    if (it == e.end()) return {};
+    if (it == e.end()) return ScenePlan::Columns::None;
     const std::string place = _place + "/" + key;
-    std::vector<float> out;
+    std::vector<float>& out = _plan.Floats;
+    const std::size_t start = out.size();
     if (it->is_object() && it->contains("f32") && (*it)["f32"].is_string()) {
       auto decoded = Base64::DecodeFloats((*it)["f32"].str());
       if (!decoded) Fail(place + "/f32", "not base64 of 32-bit floats");
-      out = std::move(*decoded);
+      out.insert(out.end(), decoded->begin(), decoded->end());
     } else if (it->is_array()) {
-      out.reserve(it->size());
+      out.reserve(start + it->size());
       for (const auto& v : *it) {
         if (!v.is_number()) Fail(place, "expected numbers only");
         out.push_back(v.get<float>());
@@ -211,8 +213,8 @@ class PlanMaker {
     } else {
       Fail(place, "expected a list of numbers");
     }
-    if (out.size() != n * width) Fail(place, "expected " + std::to_string(n * width) + " numbers");
-    return out;
+    if (out.size() - start != n * width) Fail(place, "expected " + std::to_string(n * width) + " numbers");
+    return start;
   }
 
   ScenePlan& _plan;
@@ -238,8 +240,17 @@ ScenePlan::Props ScenePlan::ReadProps(const Doc& e, const std::string& fileName,
     r.Value(key, value);
     p.Has |= bit;
   };
-  read("name", Props::Name, p.NameValue);
-  read("tag", Props::Tag, p.TagValue);
+  // Texts are checked as the reader checks them, and kept as the document's.
+  auto text = [&](const char* key, std::uint8_t bit, std::string_view& value) {
+    auto it = e.find(key);
+    if (it == e.end()) return;
+    std::string checked;
+    r.Value(key, checked);
+    value = it->str();
+    p.Has |= bit;
+  };
+  text("name", Props::Name, p.NameValue);
+  text("tag", Props::Tag, p.TagValue);
   read("layer", Props::Layer, p.LayerValue);
   read("active", Props::Active, p.ActiveValue);
   read("pos", Props::Pos, p.PosValue);

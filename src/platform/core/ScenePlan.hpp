@@ -22,19 +22,21 @@ namespace qr {
 // Points into its document, which must outlive it.
 class ScenePlan {
  public:
-  // An object's own properties as an entry gives them; the others keep the object's.
+  // An object's own properties as an entry gives them; the others keep the object's. Texts
+  // are the document's.
   struct Props {
     enum : std::uint8_t { Name = 1, Tag = 2, Layer = 4, Active = 8, Pos = 16, Rot = 32, Scale = 64 };
     std::uint8_t Has = 0;
     bool ActiveValue = true;
     int LayerValue = 0;
-    std::string NameValue, TagValue;
+    std::string_view NameValue, TagValue;
     glm::vec3 PosValue{0.0f}, ScaleValue{1.0f};
     glm::quat RotValue{1.0f, 0.0f, 0.0f, 0.0f};
   };
-  // A batch's placement columns, empty where the batch has none.
+  // A batch's placement columns: where each starts in Floats, or none where the batch has none.
   struct Columns {
-    std::vector<float> Pos, Rot, Scale;
+    static constexpr std::size_t None = SIZE_MAX;
+    std::size_t Pos = None, Rot = None, Scale = None;
   };
   enum class Kind : std::uint8_t { Full, Instance, Batch };
   // One thing the build reads; which of the members count depends on the step.
@@ -57,6 +59,7 @@ class ScenePlan {
   std::vector<std::string> Classes, Templates;
   std::vector<Props> PropsList;
   std::vector<Columns> ColumnsList;
+  std::vector<float> Floats;
   std::vector<std::string_view> Keys;  // of "set" entries, for messages
   std::size_t FaultAt = SIZE_MAX;  // the step the fault is met at
   std::exception_ptr Fault;

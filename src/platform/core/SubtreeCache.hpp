@@ -23,20 +23,8 @@ template <class T> class SubtreeCache {
   template <class F> void ForEach(const SceneObject& root, bool includeInactive, F&& f) {
     // Active flags are read now: a walk skips an inactive subtree, and an object is active in
     // the hierarchy only while every parent is.
-    // The listed components and their objects lie apart (a field's thousands of blocks): each
-    // component's first two lines are asked for sixteen ahead, its object's flags eight ahead,
-    // once the component (which names the object) has arrived.
-    const std::vector<T*>& listed = Listed(root);
-    const std::size_t n = listed.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i + 16 < n) {
-        __builtin_prefetch(listed[i + 16]);
-        if constexpr (sizeof(T) > 64) __builtin_prefetch(reinterpret_cast<const char*>(listed[i + 16]) + 64);
-      }
-      if (i + 8 < n) listed[i + 8]->Object()->PrefetchFlags();
-      T* t = listed[i];
+    for (T* t : Listed(root))
       if (!t->IsDestroyed() && (includeInactive || t->Object()->ActiveInHierarchy())) f(t);
-    }
   }
 
  private:

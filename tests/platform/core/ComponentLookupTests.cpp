@@ -51,8 +51,8 @@ TEST_F(ComponentLookups, FindTheSameComponentsAsADynamicCast) {
   }
 }
 
-// Tags are told apart by their length and first bytes before the names are compared: tags
-// that share a start, differ only past it, or only in length must still tell apart.
+// Tags compare as their names, whichever way they were set or copied: tags that share a start,
+// differ only past their seventh byte, only in length or in an inner NUL tell apart.
 TEST_F(ComponentLookups, CompareTagsAsTheirNames) {
   struct Case {
     std::string Tag, Asked;
@@ -78,6 +78,12 @@ TEST_F(ComponentLookups, CompareTagsAsTheirNames) {
     o->SetTag(std::string(k.Asked));
     EXPECT_TRUE(o->CompareTag(k.Asked));
     EXPECT_EQ(o->CompareTag(k.Tag), k.Tag == k.Asked);
+    // A copy is tagged as its original.
+    o->SetTag(k.Tag);
+    SceneObject* copy = Scene::Instantiate(*o, nullptr);
+    EXPECT_EQ(copy->CompareTag(k.Asked), k.Tag == k.Asked);
+    EXPECT_TRUE(copy->CompareTag(k.Tag));
+    Scene::Destroy(copy);
   }
 }
 

@@ -264,6 +264,81 @@ TEST_F(Lifecycle, ClearReleasesComponentsTheHooksRemoved) {
   EXPECT_THAT(Take(), ElementsAre("stays:Update"));
 }
 
+// Counts the components alive of its class: what a clear leaves undeleted shows.
+struct Tally : Component {
+  QR_COMPONENT(Tally)
+  static inline int Alive = 0;
+  Tally() { ++Alive; }
+  ~Tally() override { --Alive; }
+};
+
+// A level is built detached, put into the scene, then woken; a load later takes it down. The
+// walks over it read ahead of where they are (the next children, their components), so the
+// shapes cover lists shorter than the look-ahead, objects with no component or more than it
+// reads ahead, and a deep chain. Creation steps come parent first, the clear's children first.
+TEST_F(Lifecycle, LevelSizedTreesAreWokenAndClearedInTreeOrder) {
+  struct Shape {
+    const char* Name;
+    int Fanout;
+    int Depth;
+  };
+  for (const Shape shape : {Shape{"one child", 1, 1}, Shape{"fewer than the look-ahead", 3, 2},
+                            Shape{"wide", 40, 1}, Shape{"wide and two deep", 9, 2}, Shape{"a chain", 1, 30}}) {
+    SCOPED_TRACE(shape.Name);
+    std::vector<std::string> woken, cleared;
+    int made = 0;
+    // Object k holds k % 7 components: none, or up to more than the walks read ahead.
+    std::function<SceneObject*(int)> make = [&](int depth) {
+      const int k = made++;
+      SceneObject* o = Scene::CreateDetached("o" + std::to_string(k));
+      for (int c = 0; c < k % 7; ++c) {
+        auto r = std::make_unique<Recorder>();
+        InitComponentHooks<Recorder>(r.get());
+        r->Label = "o" + std::to_string(k) + "." + std::to_string(c);
+        o->AttachLoaded(std::move(r));
+      }
+      auto t = std::make_unique<Tally>();
+      InitComponentHooks<Tally>(t.get());
+      o->AttachLoaded(std::move(t));
+      if (depth < shape.Depth)
+        for (int i = 0; i < shape.Fanout; ++i) make(depth + 1)->GetNode().SetParent(&o->GetNode(), false);
+      return o;
+    };
+    SceneObject* root = make(0);
+    // What the walks must give: parent first for the creation steps, children first for the clear.
+    std::function<void(SceneObject*)> before = [&](SceneObject* o) {
+      for (const auto& c : o->Components())
+        if (auto* r = c->As<Recorder>()) woken.push_back(r->Label + ":Awake");
+      for (Node* child : o->GetNode().Children()) before(child->Object());
+    };
+    std::function<void(SceneObject*)> after = [&](SceneObject* o) {
+      for (Node* child : o->GetNode().Children()) after(child->Object());
+      for (const auto& c : o->Components())
+        if (auto* r = c->As<Recorder>()) cleared.push_back(r->Label + ":OnDestroy");
+    };
+    before(root);
+    after(root);
+
+    ASSERT_EQ(Tally::Alive, made);
+    Scene::AddToScene(root, nullptr, false);
+    EXPECT_EQ(Scene::ObjectCount(), static_cast<std::size_t>(made));
+    Scene::Activate(root);
+    std::vector<std::string> awakes;
+    for (const std::string& call : Take())
+      if (call.ends_with(":Awake")) awakes.push_back(call);
+    EXPECT_EQ(awakes, woken);
+
+    Scene::Clear(false);
+    std::vector<std::string> destroys;
+    for (const std::string& call : Take())
+      if (call.ends_with(":OnDestroy")) destroys.push_back(call);
+    EXPECT_EQ(destroys, cleared);
+    EXPECT_EQ(Scene::ObjectCount(), 0u);
+    EXPECT_TRUE(Scene::Roots().empty());
+    EXPECT_EQ(Tally::Alive, 0) << "components the clear never deleted";
+  }
+}
+
 // Each hook is overridden by one class of a chain only; the ones below it must still get it.
 struct AwakeBase : Component {
   QR_COMPONENT(AwakeBase)

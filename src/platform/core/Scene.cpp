@@ -199,8 +199,11 @@ void Scene::DestroyComponent(Component* c, bool objectGoes) {
   if (c->_destroyed) return;
   bool live = c->_object->_inScene && Application::IsPlaying();
   if (live) {
+    const Component* was = _goingWithClear;
+    _goingWithClear = _clearing && objectGoes ? c : nullptr;
     OnComponentDeactivated(c, true);
     if (c->_awoken && c->MayRun(HookDestroy)) c->OnDestroy();
+    _goingWithClear = was;
   }
   c->_destroyed = true;
   if ((c->_hooks & HookPhysics) && c->_object->_physicsHandlers > 0) --c->_object->_physicsHandlers;

@@ -1141,12 +1141,8 @@ struct PhysicsWorld::Impl {
         touched1 = pt.m_index1;
       }
     }
-    FieldContacts->ForEachTouching([this](ColliderState* t, ColliderState* b, const btPersistentManifold& m) {
-      for (int j = 0; j < m.getNumContacts(); ++j) {
-        if (m.getContactPoint(j).getDistance() >= 0.0f || !PhysicsLayers::Collide(t->Layer, b->Layer)) continue;
-        Contacts.Touch(t, b, true);
-        break;
-      }
+    FieldContacts->ForEachTouching([this](ColliderState* t, ColliderState* b) {
+      if (PhysicsLayers::Collide(t->Layer, b->Layer)) Contacts.Touch(t, b, true);
     });
   }
 
@@ -1339,6 +1335,8 @@ void PhysicsWorld::Step(float dt) {
   m.WriteBack();
   m.ReadContacts();
   m.Contacts.Finish();
+  // Only the field's pairs that outlived the callbacks need their manifolds made.
+  m.FieldContacts->Settle();
   m.FreeGraveyard();
 }
 

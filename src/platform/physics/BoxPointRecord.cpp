@@ -36,16 +36,18 @@ bool BoxPointRecord::SurelyTouches(const btTransform& a, const btTransform& b, b
   if (_count == 0 || _over) return false;
   // Each kept point is one of these (a point near an earlier one replaces it). The refresh
   // takes a point to each body's frame and back: its distance is the depth given and its
-  // sideways drift zero, but for a rounding of a few units in the last place of the largest
-  // coordinate met. A thousand times that is kept clear.
+  // sideways drift zero, but for a rounding of at most some 40 units in the last place of the
+  // largest coordinate met (2.4e-6 of it) at either end. Four times that is kept clear.
   btScalar size = btMax(Largest(a.getOrigin()), Largest(b.getOrigin()));
   for (int i = 0; i < _count; ++i)
     size = btMax(size, btMax(Largest(_point[i]), Largest(_point[i] + _normal[i] * _depth[i])));
-  const btScalar margin = btScalar(1e-4) * (btScalar(1) + size);
-  if (!(breakingThreshold > 2 * margin)) return false;
+  const btScalar margin = btScalar(1e-5) * (btScalar(1) + size);
+  if (!(breakingThreshold > margin)) return false;
   for (int i = 0; i < _count; ++i) {
+    // The test's normals are unit vectors but for rounding: a longer one would stretch the
+    // distance and tilt the sideways drift by the depth times the excess.
     const btScalar unit = _normal[i].length2();
-    if (!(unit > btScalar(0.99) && unit < btScalar(1.01)) || !(_depth[i] < -margin)) return false;
+    if (!(btFabs(unit - btScalar(1)) < btScalar(1e-5)) || !(_depth[i] < -margin)) return false;
   }
   return true;
 }

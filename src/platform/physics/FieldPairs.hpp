@@ -30,9 +30,9 @@ class FieldPairs {
   // Finds the blocks each trigger's bounds meet now, drops pairs that ended and runs the
   // narrowphase of every pair. triggers: body triggers with their own objects.
   void Step(const std::vector<ColliderState*>& triggers, const FieldGrid& grid, const btDispatcherInfo& info);
-  // Makes the algorithm and manifold of every pair whose first box test surely touched, as the
-  // test left them, for those pairs that outlived the step's callbacks (most do not: the
-  // trigger takes the block). Called once the callbacks ran, before the next Step.
+  // Makes the algorithm and manifold, as the last step's first box tests left them, of the
+  // pairs those tests found surely touching and that are still here: most are not, as the
+  // trigger took the block and the block's switching off dropped the pair. Step calls it first.
   void Settle();
   // Drops every pair of s (a block switched off, reshaped or gone; a trigger gone).
   // Inline: a field switches its blocks off by the hundred a frame, mostly with no pair at all,

@@ -1335,8 +1335,6 @@ void PhysicsWorld::Step(float dt) {
   m.WriteBack();
   m.ReadContacts();
   m.Contacts.Finish();
-  // Only the field's pairs that outlived the callbacks need their manifolds made.
-  m.FieldContacts->Settle();
   m.FreeGraveyard();
 }
 

@@ -18,6 +18,7 @@ fi
 # shellcheck source=scripts/web-env.sh
 source scripts/web-env.sh
 
+mkdir -p "$work"
 # shellcheck source=scripts/debian-source.sh
 source scripts/debian-source.sh
 sdl_src=$(debian_source web-deps libsdl2)

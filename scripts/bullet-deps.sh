@@ -5,8 +5,8 @@
 #
 #   scripts/bullet-deps.sh [--web] [PREFIX]
 #
-# Native: built like the game's own code (no -fPIC, no hardening flags), so the game calls into
-# Bullet directly rather than through a shared library's PLT, and Debian's precision and
+# Native: -O3 like the game's Release code, without -fPIC or hardening flags, so the game calls
+# into Bullet directly rather than through a shared library's PLT; Debian's precision and
 # defines: the same source, the same results bit for bit. --web: with emcmake, for the web
 # build (scripts/web-deps.sh). Fails, naming the step, when the source cannot be fetched.
 set -euo pipefail
@@ -22,8 +22,10 @@ if [ "$web" = 1 ]; then
 else
   prefix=${1:-$root/build/bullet/prefix}
   wrap=()
-  # No -ffast-math and nothing that brings FMA (-march): both change results.
-  flags=(-DCMAKE_C_FLAGS=-O3 -DCMAKE_CXX_FLAGS=-O3)
+  # No -ffast-math and nothing that brings FMA (-march): both change results. Bullet never
+  # reads errno, so square roots need not call the library to set it.
+  opt="-O3 -fno-math-errno"
+  flags=(-DCMAKE_C_FLAGS="$opt" -DCMAKE_CXX_FLAGS="$opt")
   build_type=None
 fi
 work=$(dirname "$prefix")

@@ -59,13 +59,17 @@ Curve::Curve(std::vector<Keyframe> keys) {
   const auto byTime = [](const Keyframe& a, const Keyframe& b) { return a.Time < b.Time; };
   // Keys usually come in order; sorting would still take a buffer.
   if (!std::is_sorted(keys.begin(), keys.end(), byTime)) std::stable_sort(keys.begin(), keys.end(), byTime);
-  if (!keys.empty()) _keys = std::make_shared<std::vector<Keyframe>>(std::move(keys));
+  if (!keys.empty()) _keys = new SharedKeys{std::move(keys)};
 }
 
 std::vector<Keyframe>& Curve::OwnKeys() {
-  if (!_keys) _keys = std::make_shared<std::vector<Keyframe>>();
-  else if (_keys.use_count() > 1) _keys = std::make_shared<std::vector<Keyframe>>(*_keys);
-  return *_keys;
+  if (!_keys) {
+    _keys = new SharedKeys{};
+  } else if (_keys->Uses > 1) {
+    --_keys->Uses;
+    _keys = new SharedKeys{_keys->Keys};
+  }
+  return _keys->Keys;
 }
 
 Curve Curve::Linear(float t0, float v0, float t1, float v1) {
@@ -80,10 +84,10 @@ Curve Curve::EaseInOut(float t0, float v0, float t1, float v1) {
 }
 
 float Curve::Evaluate(float t) const {
-  if (!_keys || _keys->empty()) {
+  if (!_keys || _keys->Keys.empty()) {
     return 0.0f;
   }
-  const std::vector<Keyframe>& keys = *_keys;
+  const std::vector<Keyframe>& keys = _keys->Keys;
   // Also catches NaN.
   if (!(t >= keys.front().Time)) {
     return keys.front().Value;
@@ -124,7 +128,7 @@ std::size_t Curve::AddKey(float time, float value, float inTangent, float outTan
 
 const std::vector<Keyframe>& Curve::Keys() const {
   static const std::vector<Keyframe> none;
-  return _keys ? *_keys : none;
+  return _keys ? _keys->Keys : none;
 }
 
 Curve Curve::LoadFile(const std::string& path) {

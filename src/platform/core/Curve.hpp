@@ -25,6 +25,25 @@ class Curve {
   Curve() = default;
   // Takes the keys in any order; keys of equal time keep their given order.
   explicit Curve(std::vector<Keyframe> keys);
+  Curve(const Curve& other) noexcept : _keys(other._keys) {
+    if (_keys) ++_keys->Uses;
+  }
+  Curve(Curve&& other) noexcept : _keys(other._keys) { other._keys = nullptr; }
+  Curve& operator=(const Curve& other) noexcept {
+    if (other._keys) ++other._keys->Uses;
+    Drop();
+    _keys = other._keys;
+    return *this;
+  }
+  Curve& operator=(Curve&& other) noexcept {
+    if (this != &other) {
+      Drop();
+      _keys = other._keys;
+      other._keys = nullptr;
+    }
+    return *this;
+  }
+  ~Curve() { Drop(); }
 
   // Straight line through (t0, v0) and (t1, v1), flat outside them; a step at t0 if t0 == t1.
   static Curve Linear(float t0, float v0, float t1, float v1);
@@ -53,8 +72,18 @@ class Curve {
 
  private:
   // Copies share their keys until one of them changes: a level holds tens of thousands of
-  // chunks with the same curve, each of which would otherwise take a block of its own.
-  std::shared_ptr<std::vector<Keyframe>> _keys;
+  // chunks with the same curve, each of which would otherwise take a block of its own. The
+  // count of users is a plain one: a locked count made every chunk's copy and release wait
+  // for the memory traffic before it, and curves stay on the main thread (the read-ahead
+  // worker makes none).
+  struct SharedKeys {
+    std::vector<Keyframe> Keys;
+    std::size_t Uses = 1;
+  };
+  SharedKeys* _keys = nullptr;
+  void Drop() noexcept {
+    if (_keys && --_keys->Uses == 0) delete _keys;
+  }
   // The keys to change in place, copied first when another curve still shares them.
   std::vector<Keyframe>& OwnKeys();
 };

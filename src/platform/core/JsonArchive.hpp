@@ -114,6 +114,9 @@ class JsonReader final : public FieldVisitor {
   bool BeginArray(const char* name, std::size_t& size) override;
   void EndArray() override;
 
+  // The number in the fixups' places of the reader's top place (made on first need), which
+  // the references read at its top name.
+  std::uint32_t TopPlace() { return _stack.size() == 1 ? ContainerPlace() : _stack.front().Place; }
   // The place a name under the current position has, for messages.
   std::string PlaceOf(const char* name) const;
   [[noreturn]] void Fail(const char* name, const std::string& what) const;

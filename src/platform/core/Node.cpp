@@ -11,6 +11,51 @@
 
 namespace qr {
 
+namespace {
+
+// glm's matrix products, lane for lane: the very multiplications and additions glm makes, in
+// its order, four floats at a time (its plain build works them one float at a time), so every
+// result keeps glm's bits, signed zeros and all.
+#if defined(__GNUC__) || defined(__clang__)
+using Lanes = float __attribute__((vector_size(16)));
+inline Lanes Load(const glm::vec4& v) {
+  Lanes l;
+  std::memcpy(&l, &v, sizeof l);
+  return l;
+}
+inline glm::vec4 Unload(Lanes l) {
+  glm::vec4 v;
+  std::memcpy(&v, &l, sizeof v);
+  return v;
+}
+// Column of a * b whose b column is c: a0 c0 + a1 c1 + a2 c2 + a3 c3, left to right.
+inline glm::vec4 Column(const Lanes (&a)[4], const glm::vec4& c) {
+  return Unload(a[0] * c[0] + a[1] * c[1] + a[2] * c[2] + a[3] * c[3]);
+}
+inline glm::mat4 Product(const glm::mat4& a, const glm::mat4& b) {
+  const Lanes l[4] = {Load(a[0]), Load(a[1]), Load(a[2]), Load(a[3])};
+  glm::mat4 r;
+  for (int j = 0; j < 4; ++j) r[j] = Column(l, b[j]);
+  return r;
+}
+inline glm::vec4 Column(const glm::mat4& a, const glm::vec4& c) {
+  const Lanes l[4] = {Load(a[0]), Load(a[1]), Load(a[2]), Load(a[3])};
+  return Column(l, c);
+}
+// glm's matrix times vector pairs its terms: (a0 v0 + a1 v1) + (a2 v2 + a3 v3).
+inline glm::vec4 Apply(const glm::mat4& a, const glm::vec4& v) {
+  return Unload((Load(a[0]) * v[0] + Load(a[1]) * v[1]) + (Load(a[2]) * v[2] + Load(a[3]) * v[3]));
+}
+#else
+inline glm::mat4 Product(const glm::mat4& a, const glm::mat4& b) { return a * b; }
+inline glm::vec4 Column(const glm::mat4& a, const glm::vec4& c) {
+  return a[0] * c[0] + a[1] * c[1] + a[2] * c[2] + a[3] * c[3];
+}
+inline glm::vec4 Apply(const glm::mat4& a, const glm::vec4& v) { return a * v; }
+#endif
+
+}  // namespace
+
 std::vector<Node*>& Node::Queue() {
   static std::vector<Node*> queue;
   return queue;
@@ -25,13 +70,19 @@ std::vector<Node*> Node::TakeMovedQueue() {
 void Node::TakeMovedQueue(std::vector<Node*>& into) {
   into.clear();
   into.swap(Queue());
-  for (Node* n : into) n->_queued = false;
+  for (Node* n : into) {
+    n->_queued = false;
+    if (n->_parent) n->_parent->_childrenMarked = false;
+  }
 }
 
 void Node::SetWatched(bool watched, bool notice) {
   const bool fresh = watched && !_watched;
   _watched = watched;
-  if (fresh && !notice) return;
+  if (fresh && !notice) {
+    if (_parent) _parent->_childrenMarked = false;
+    return;
+  }
   if (watched && !_queued) {
     _queued = true;
     Queue().push_back(this);
@@ -66,7 +117,11 @@ void Node::MarkDirty(bool positionOnly) {
   }
   _dirty = true;
   _positionOnly = positionOnly;
+  // A body moved by code and by the simulation in one frame marks the same children again
+  // and again, none of them read in between (parts nobody draws in a headless run).
+  if (_childrenMarked) return;
   for (Node* c : _children) c->MarkDirty();
+  _childrenMarked = true;
 }
 
 std::uint8_t Node::PositionKey(const glm::vec3& p) {
@@ -84,18 +139,20 @@ void Node::Refresh() const {
   const glm::vec4 translation = glm::translate(glm::mat4(1.0f), _localPosition)[3];
   if (_positionOnly && key != 0 && key == _refreshedKey) {
     if (_parent) {
-      const glm::mat4& p = _parent->LocalToWorld();
-      _world[3] = p[0] * translation[0] + p[1] * translation[1] + p[2] * translation[2] + p[3] * translation[3];
+      _world[3] = Column(_parent->LocalToWorld(), translation);
     } else {
       _world[3] = translation;
     }
     _dirty = false;
+    if (_parent) _parent->_childrenMarked = false;
     return;
   }
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                    glm::scale(glm::mat4(1.0f), _localScale);
+  glm::mat4 move(1.0f);
+  move[3] = translation;
+  const glm::mat4 local =
+      Product(Product(move, glm::mat4_cast(_localRotation)), glm::scale(glm::mat4(1.0f), _localScale));
   if (_parent) {
-    _world = _parent->LocalToWorld() * local;
+    _world = Product(_parent->LocalToWorld(), local);
     _worldRotation = glm::normalize(_parent->Rotation() * _localRotation);
   } else {
     _world = local;
@@ -106,6 +163,7 @@ void Node::Refresh() const {
   _refreshedKey = rotationFinite ? key : 0;
   ++_turns;
   _dirty = false;
+  if (_parent) _parent->_childrenMarked = false;
 }
 
 void Node::SetLocalPosition(const glm::vec3& p) {
@@ -157,11 +215,11 @@ glm::vec3 Node::LossyScale() const {
 glm::vec3 Node::EulerAngles() const { return MathUtil::QuatToEuler(Rotation()); }
 
 void Node::SetPosition(const glm::vec3& p) {
-  if (_parent) SetLocalPosition(glm::vec3(_parent->WorldToLocal() * glm::vec4(p, 1.0f)));
+  if (_parent) SetLocalPosition(glm::vec3(Apply(_parent->WorldToLocal(), glm::vec4(p, 1.0f))));
   else SetLocalPosition(p);
 }
 void Node::SetPositionUnlessSame(const glm::vec3& p) {
-  const glm::vec3 local = _parent ? glm::vec3(_parent->WorldToLocal() * glm::vec4(p, 1.0f)) : p;
+  const glm::vec3 local = _parent ? glm::vec3(Apply(_parent->WorldToLocal(), glm::vec4(p, 1.0f))) : p;
   if (std::memcmp(&local, &_localPosition, sizeof local) == 0) return;
   SetLocalPosition(local);
 }
@@ -172,7 +230,7 @@ void Node::SetRotation(const glm::quat& q) {
 void Node::SetEulerAngles(const glm::vec3& degrees) { SetRotation(MathUtil::EulerToQuat(degrees)); }
 void Node::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
   if (_parent) {
-    _localPosition = glm::vec3(_parent->WorldToLocal() * glm::vec4(p, 1.0f));
+    _localPosition = glm::vec3(Apply(_parent->WorldToLocal(), glm::vec4(p, 1.0f)));
     _localRotation = glm::normalize(glm::inverse(_parent->Rotation()) * q);
   } else {
     _localPosition = p;
@@ -184,8 +242,8 @@ void Node::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
 glm::vec3 Node::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 Node::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Node::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
-glm::vec3 Node::TransformPoint(const glm::vec3& p) const { return glm::vec3(LocalToWorld() * glm::vec4(p, 1.0f)); }
-glm::vec3 Node::InverseTransformPoint(const glm::vec3& p) const { return glm::vec3(WorldToLocal() * glm::vec4(p, 1.0f)); }
+glm::vec3 Node::TransformPoint(const glm::vec3& p) const { return glm::vec3(Apply(LocalToWorld(), glm::vec4(p, 1.0f))); }
+glm::vec3 Node::InverseTransformPoint(const glm::vec3& p) const { return glm::vec3(Apply(WorldToLocal(), glm::vec4(p, 1.0f))); }
 glm::vec3 Node::TransformDirection(const glm::vec3& d) const { return Rotation() * d; }
 glm::vec3 Node::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(Rotation()) * d; }
 void Node::Translate(const glm::vec3& worldOffset) { SetPosition(Position() + worldOffset); }
@@ -217,6 +275,7 @@ Node* Node::Find(const std::string& name) const {
 }
 
 void Node::AttachChild(Node* child, int index) {
+  _childrenMarked = false;
   if (index < 0 || index >= static_cast<int>(_children.size())) _children.push_back(child);
   else _children.insert(_children.begin() + index, child);
   _object->TouchTree();

@@ -130,6 +130,9 @@ class Node {
   mutable std::uint8_t _refreshedKey = 0;  // PositionKey of the last full refresh
   bool _watched = false;
   bool _queued = false;
+  // Every child is dirty, marked in full and, if watched, queued: marking this node again
+  // need not visit them. Cleared when a child is refreshed, taken from the queue or added.
+  bool _childrenMarked = false;
   glm::vec3 _localPosition{0.0f};
   glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 _localScale{1.0f};

@@ -14,7 +14,8 @@ namespace qr {
 
 namespace {
 
-enum : unsigned char { RefNull = 0, RefOutside = 1, RefInside = 2 };
+// A pending reference is its number followed by one of the others (the field's present value).
+enum : unsigned char { RefNull = 0, RefOutside = 1, RefInside = 2, RefPending = 3 };
 
 struct TreeIndex {
   std::unordered_map<const SceneObject*, int> Objects;
@@ -23,7 +24,8 @@ struct TreeIndex {
 
 class TapeWriter final : public FieldVisitor {
  public:
-  TapeWriter(CopyPlan& plan, const TreeIndex& index) : _plan(plan), _index(index) {}
+  TapeWriter(CopyPlan& plan, const TreeIndex& index, const std::vector<const void*>& pending)
+      : _plan(plan), _index(index), _pending(pending) {}
   bool IsLoading() const override { return false; }
   void Value(const char*, bool& v) override { Put(v); }
   void Value(const char*, int& v) override { Put(v); }
@@ -43,9 +45,16 @@ class TapeWriter final : public FieldVisitor {
     Put(static_cast<std::uint32_t>(_plan.Curves.size()));
     _plan.Curves.push_back(v);
   }
-  void ObjectRef(const char*, SceneObject*& v) override { PutObject(v); }
-  void NodeRef(const char*, Node*& v) override { PutObject(v ? v->Object() : nullptr); }
-  void ComponentRef(const char*, Component* current, void*, ComponentRefSetter) override {
+  void ObjectRef(const char*, SceneObject*& v) override {
+    PutPending(&v);
+    PutObject(v);
+  }
+  void NodeRef(const char*, Node*& v) override {
+    PutPending(&v);
+    PutObject(v ? v->Object() : nullptr);
+  }
+  void ComponentRef(const char*, Component* current, void* field, ComponentRefSetter) override {
+    PutPending(field);
     if (!current) return Put(RefNull);
     auto it = _index.Components.find(current);
     if (it == _index.Components.end()) {
@@ -81,15 +90,26 @@ class TapeWriter final : public FieldVisitor {
       Put(it->second);
     }
   }
+  void PutPending(const void* field) {
+    for (std::size_t i = 0; i < _pending.size(); ++i)
+      if (_pending[i] == field) {
+        const auto number = static_cast<std::uint32_t>(i);
+        Put(RefPending);
+        Put(number);
+        _plan.PendingMet.push_back(number);
+        return;
+      }
+  }
   CopyPlan& _plan;
   const TreeIndex& _index;
+  const std::vector<const void*>& _pending;
 };
 
 class TapeReader final : public FieldVisitor {
  public:
   TapeReader(const CopyPlan& plan, std::size_t at, const std::vector<SceneObject*>& objects,
-             const std::vector<Component*>& components)
-      : _plan(plan), _at(at), _objects(objects), _components(components) {}
+             const std::vector<Component*>& components, ObjectCopier::PendingRefs* pending)
+      : _plan(plan), _at(at), _objects(objects), _components(components), _pending(pending) {}
   bool IsLoading() const override { return true; }
   void Value(const char*, bool& v) override { Get(v); }
   void Value(const char*, int& v) override { Get(v); }
@@ -111,12 +131,19 @@ class TapeReader final : public FieldVisitor {
     Get(i);
     v = _plan.Curves[i];
   }
-  void ObjectRef(const char*, SceneObject*& v) override { v = GetObject(); }
+  void ObjectRef(const char*, SceneObject*& v) override {
+    const std::uint32_t pending = Pending();
+    v = GetObject();
+    Report(pending, &v);
+  }
   void NodeRef(const char*, Node*& v) override {
+    const std::uint32_t pending = Pending();
     SceneObject* o = GetObject();
     v = o ? &o->GetNode() : nullptr;
+    Report(pending, &v);
   }
   void ComponentRef(const char*, Component*, void* field, ComponentRefSetter set) override {
+    const std::uint32_t pending = Pending();
     unsigned char kind;
     Get(kind);
     Component* c = nullptr;
@@ -127,6 +154,7 @@ class TapeReader final : public FieldVisitor {
       c = _components[static_cast<std::size_t>(i)];
     }
     set(field, c);
+    Report(pending, field);
   }
   bool BeginRecord(const char*) override { return true; }
   void EndRecord() override {}
@@ -142,6 +170,18 @@ class TapeReader final : public FieldVisitor {
   template <class T> void Get(T& v) {
     std::memcpy(&v, _plan.Tape.data() + _at, sizeof(T));
     _at += sizeof(T);
+  }
+  static constexpr std::uint32_t NotPending = UINT32_MAX;
+  // The number of a pending reference the tape has next, if it has one.
+  std::uint32_t Pending() {
+    if (_plan.PendingMet.empty() || _plan.Tape[_at] != RefPending) return NotPending;
+    ++_at;
+    std::uint32_t number;
+    Get(number);
+    return number;
+  }
+  void Report(std::uint32_t pending, void* field) {
+    if (pending != NotPending && _pending) _pending->Met(pending, field);
   }
   SceneObject* GetObject() {
     unsigned char kind;
@@ -159,6 +199,7 @@ class TapeReader final : public FieldVisitor {
   std::size_t _at;
   const std::vector<SceneObject*>& _objects;
   const std::vector<Component*>& _components;
+  ObjectCopier::PendingRefs* _pending;
 };
 
 void Walk(const SceneObject& o, int parent, std::size_t depth, CopyPlan& plan, TreeIndex& index,
@@ -192,12 +233,12 @@ void Walk(const SceneObject& o, int parent, std::size_t depth, CopyPlan& plan, T
 
 }  // namespace
 
-std::shared_ptr<CopyPlan> ObjectCopier::Record(const SceneObject& root) {
+std::shared_ptr<CopyPlan> ObjectCopier::Record(const SceneObject& root, const std::vector<const void*>& pending) {
   auto plan = std::make_shared<CopyPlan>();
   TreeIndex index;
   std::vector<const SceneObject*> order;
   Walk(root, -1, 1, *plan, index, order);
-  TapeWriter writer(*plan, index);
+  TapeWriter writer(*plan, index, pending);
   std::size_t ci = 0;
   for (const SceneObject* o : order) {
     for (const auto& c : o->Components()) {
@@ -210,7 +251,7 @@ std::shared_ptr<CopyPlan> ObjectCopier::Record(const SceneObject& root) {
 }
 
 SceneObject* ObjectCopier::Make(const CopyPlan& plan, std::vector<SceneObject*>* madeOut,
-                                std::vector<Component*>* madeComponentsOut) {
+                                std::vector<Component*>* madeComponentsOut, PendingRefs* pending) {
   // The caller's lists when given: a batch of copies then reuses them.
   std::vector<SceneObject*> ownObjects;
   std::vector<Component*> ownComponents;
@@ -238,7 +279,7 @@ SceneObject* ObjectCopier::Make(const CopyPlan& plan, std::vector<SceneObject*>*
     objects.push_back(o);
   }
   for (std::size_t i = 0; i < components.size(); ++i) {
-    TapeReader reader(plan, plan.Components[i].TapeBegin, objects, components);
+    TapeReader reader(plan, plan.Components[i].TapeBegin, objects, components, pending);
     components[i]->Fields(reader);
   }
   return objects.empty() ? nullptr : objects[0];

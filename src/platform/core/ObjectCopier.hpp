@@ -41,17 +41,31 @@ struct CopyPlan {
   std::vector<std::string> Strings;
   std::vector<Curve> Curves;
   std::size_t Depth = 0;  // levels of objects, 1 for a lone object
+  // Of the reference fields Record was told are still to be filled in, their numbers in the
+  // order the recording met them.
+  std::vector<std::uint32_t> PendingMet;
 };
 
 class ObjectCopier {
  public:
+  // Told of each pending reference field a copy meets (see Record).
+  class PendingRefs {
+   public:
+    virtual void Met(std::uint32_t number, void* field) = 0;
+
+   protected:
+    ~PendingRefs() = default;
+  };
+
   // Records the tree under root. Throws std::logic_error for a component class that is
-  // not registered (it could not be made again).
-  static std::shared_ptr<CopyPlan> Record(const SceneObject& root);
+  // not registered (it could not be made again). The reference fields at the addresses in
+  // pending (numbered by their place there) are ones a load fills in later: a copy takes their
+  // present value and reports the field to its maker.
+  static std::shared_ptr<CopyPlan> Record(const SceneObject& root, const std::vector<const void*>& pending = {});
   // Makes a detached copy of the recorded tree; no lifecycle runs. Fills made (objects in
   // plan order) and madeComponents when given.
   static SceneObject* Make(const CopyPlan& plan, std::vector<SceneObject*>* made = nullptr,
-                           std::vector<Component*>* madeComponents = nullptr);
+                           std::vector<Component*>* madeComponents = nullptr, PendingRefs* pending = nullptr);
 };
 
 }  // namespace qr

@@ -1,6 +1,7 @@
 #include "platform/core/SceneFile.hpp"
 
 #include <concepts>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/core/Base64.hpp"
@@ -348,25 +349,27 @@ class Loader {
     const float* pos = column(columns.Pos);
     const float* rot = column(columns.Rot);
     const float* scale = column(columns.Scale);
-    struct FieldColumns {
-      std::size_t Element;
-      JsonReader Reader;
-      std::string Place;
-    };
     std::vector<FieldColumns> sets;
     const std::size_t stride = plan.Objects.size() + plan.Components.size();
     IdRange(base, n * stride, _place);
     IdSlots(base, n * stride);
     const std::int64_t setCount = Next().Number;
+    CopyKinds kinds(plan, static_cast<std::size_t>(setCount));
     for (std::int64_t s = 0; s < setCount; ++s) {
       const Step& key = Next();
       std::string sp = _place + "/set/" + std::string(_plan->Keys[key.Index]);
       std::size_t k = ElementNumber(key, stride, sp);
       if (!key.Value->is_object()) Fail(sp, "expected an object of columns");
       sets.push_back({k, JsonReader(*key.Value, &_fixups, _file, sp), sp});
+      kinds.AddColumns(k, *key.Value);
     }
+    std::vector<std::size_t> setRefs(sets.size() + 1);  // where each set's references start
     for (std::size_t i = 0; i < n; ++i) {
-      SceneObject* o = ObjectCopier::Make(plan, &_objects, &_comps);
+      CopyKinds::Kind* kind = kinds.Of(i, _recorded);
+      if (kind && !kind->Recorded) Record(*kind, kinds, plan, sets);
+      const MadeKind* made = kind ? kind->Made : nullptr;
+      KindRefs refs(made, sets, _fixups, static_cast<std::int32_t>(i));
+      SceneObject* o = ObjectCopier::Make(made ? *made->Plan : plan, &_objects, &_comps, made ? &refs : nullptr);
       _pending.push_back(o);
       Elements(plan, _objects, _comps, _elements);
       if (base >= 0)
@@ -379,16 +382,253 @@ class Loader {
       glm::quat q = rp ? glm::quat(rp[3], rp[0], rp[1], rp[2]) : node.LocalRotation();
       glm::vec3 sc = sp ? glm::vec3(sp[0], sp[1], sp[2]) : node.LocalScale();
       node.SetLocal(p, q, sc);
-      for (auto& fc : sets) {
-        fc.Reader.SetRow(static_cast<long>(i));
-        const Target& t = _elements[fc.Element];
-        if (t.Comp()) t.Comp()->Fields(fc.Reader);
-        else Fail(fc.Place, "columns are only for component fields");
+      if (!made) {
+        for (std::size_t f = 0; f < sets.size(); ++f) {
+          FieldColumns& fc = sets[f];
+          setRefs[f] = _fixups.List.size();
+          fc.Reader.SetRow(static_cast<long>(i));
+          const Target& t = _elements[fc.Element];
+          if (t.Comp()) t.Comp()->Fields(fc.Reader);
+          else Fail(fc.Place, "columns are only for component fields");
+        }
+        setRefs[sets.size()] = _fixups.List.size();
+        if (!kind) kinds.Read(i, o, setRefs);
       }
       _pending.pop_back();
       Keep(o, parent);
     }
   }
+
+  // A batch's "set" entry: the element, its columns' reader and its place.
+  struct FieldColumns {
+    std::size_t Element;
+    JsonReader Reader;
+    std::string Place;
+  };
+
+  // A kind of copy made from its recording (see CopyKinds), for every batch of the load that
+  // has copies of that kind.
+  struct MadeKind {
+    const CopyPlan* Template = nullptr;
+    std::vector<std::size_t> Elements;    // of the "set" entries, in order
+    std::vector<std::string_view> Names;  // of their columns, in order
+    std::vector<const Doc*> Values;       // the copies' values, one per column
+    std::shared_ptr<CopyPlan> Plan;       // null: could not be recorded
+    // The references the columns left, each with the number of the set that left it.
+    std::vector<RefFixup> Refs;
+    std::vector<std::uint32_t> RefSets;
+    std::size_t Batch = SIZE_MAX;  // made for one batch only (references below its columns' tops)
+  };
+
+  // Copies of a batch whose columns give them the same values come out the same. A level's
+  // batches hold thousands of copies of a few such kinds (a block's type and materials): once a
+  // kind is seen a second time, its first copy is recorded as the columns left it, and the
+  // other copies of that kind, in that batch and in the load's later batches, are made from the
+  // recording without reading a column. The first copy of each kind, and any whose values
+  // cannot be told apart, are read from the columns as ever, so a fault of the file is met where
+  // and as it was.
+  class CopyKinds {
+   public:
+    struct Kind {
+      std::vector<const Doc*> Values;          // one per column
+      SceneObject* First = nullptr;            // read from the columns
+      std::vector<std::size_t> FirstRefs;      // where each set's references start in the fixups
+      bool Recorded = false;                   // recorded, or found not to be
+      const MadeKind* Made = nullptr;          // set once recorded
+    };
+
+    CopyKinds(const CopyPlan& plan, std::size_t sets) : _plan(plan), _usable(sets > 0), _batch(++Batches()) {}
+
+    // The columns of a "set" entry for element k, every one (read by the component or not).
+    void AddColumns(std::size_t k, const Doc& entry) {
+      _elements.push_back(k);
+      for (auto it = entry.begin(); it != entry.end(); ++it) {
+        // As the reader takes them; a column it would refuse leaves every copy to it.
+        const Doc& c = *it;
+        _names.push_back(it.key());
+        if (c.is_array()) {
+          _columns.push_back({&c, nullptr, false});
+          continue;
+        }
+        if (c.is_object()) {
+          auto all = c.find("all"), values = c.find("values"), index = c.find("index");
+          if (all != c.end()) {
+            _columns.push_back({&*all, nullptr, true});
+            continue;
+          }
+          if (values != c.end() && index != c.end() && values->is_array() && index->is_array()) {
+            _columns.push_back({&*values, &*index, false});
+            continue;
+          }
+        }
+        _usable = false;
+      }
+      _values.resize(_columns.size());
+    }
+
+    // The kind copy `row` is of, when it was seen before in this batch or made in an earlier
+    // one (among made); else null.
+    Kind* Of(std::size_t row, const std::vector<std::unique_ptr<MadeKind>>& made) {
+      if (!Values(row)) return nullptr;
+      for (Kind& k : _kinds)
+        if (SameValues(k.Values)) return &k;
+      if (_kinds.size() >= MaxKinds) return nullptr;
+      for (const auto& m : made) {
+        if (m->Template != &_plan || m->Elements != _elements || m->Names != _names) continue;
+        if (m->Batch != SIZE_MAX && m->Batch != _batch) continue;
+        if (!SameValues(m->Values)) continue;
+        Kind k;
+        k.Values = _values;
+        k.Recorded = true;
+        k.Made = m->Plan ? m.get() : nullptr;
+        _kinds.push_back(std::move(k));
+        return &_kinds.back();
+      }
+      return nullptr;
+    }
+    // Copy `row`, of no kind seen before, was read from the columns; firstRefs: where each
+    // set's references start in the fixups, and where the last one's end.
+    void Read(std::size_t row, SceneObject* copy, const std::vector<std::size_t>& firstRefs) {
+      if (_kinds.size() >= MaxKinds || !Values(row)) return;
+      Kind k;
+      k.Values = _values;
+      k.First = copy;
+      k.FirstRefs = firstRefs;
+      _kinds.push_back(std::move(k));
+    }
+
+    const CopyPlan& Template() const { return _plan; }
+    const std::vector<std::size_t>& ElementList() const { return _elements; }
+    const std::vector<std::string_view>& Names() const { return _names; }
+    std::size_t Batch() const { return _batch; }
+
+   private:
+    // A column: a value per copy (Values a list), one for all, or a few shared out by number.
+    struct Column {
+      const Doc* Values;
+      const Doc* Index;
+      bool All;
+    };
+    // Beyond this many kinds a batch's copies are taken to differ too much to be worth it.
+    static constexpr std::size_t MaxKinds = 16;
+    static std::size_t& Batches() {
+      static std::size_t batches = 0;
+      return batches;
+    }
+
+    // Fills the row's values; false when a column has none for it the reader would take.
+    bool Values(std::size_t row) {
+      if (!_usable) return false;
+      for (std::size_t c = 0; c < _columns.size(); ++c) {
+        const Column& col = _columns[c];
+        const Doc* v = nullptr;
+        if (col.All) v = col.Values;
+        else if (!col.Index) v = row < col.Values->size() ? &(*col.Values)[row] : nullptr;
+        else if (row < col.Index->size() && (*col.Index)[row].is_number_unsigned() &&
+                 (*col.Index)[row].get<std::size_t>() < col.Values->size())
+          v = &(*col.Values)[(*col.Index)[row].get<std::size_t>()];
+        if (!v) return false;
+        _values[c] = v;
+      }
+      return true;
+    }
+    bool SameValues(const std::vector<const Doc*>& values) const {
+      for (std::size_t c = 0; c < _values.size(); ++c)
+        if (!Same(*values[c], *_values[c])) return false;
+      return true;
+    }
+    // The same kind and content (1 and 1.0 count as different: reading them may differ).
+    static bool Same(const Doc& a, const Doc& b) {
+      if (&a == &b) return true;
+      if (a.kind() != b.kind() || a.size() != b.size()) return false;
+      switch (a.kind()) {
+        case Doc::Kind::Null: return true;
+        case Doc::Kind::Boolean: return a.get<bool>() == b.get<bool>();
+        case Doc::Kind::Integer: return a.get<std::int64_t>() == b.get<std::int64_t>();
+        case Doc::Kind::Unsigned: return a.get<std::uint64_t>() == b.get<std::uint64_t>();
+        case Doc::Kind::Float: {
+          const double x = a.get<double>(), y = b.get<double>();
+          return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        case Doc::Kind::String: return a.str() == b.str();
+        case Doc::Kind::Array:
+          for (std::size_t i = 0; i < a.size(); ++i)
+            if (!Same(a[i], b[i])) return false;
+          return true;
+        case Doc::Kind::Object:
+          for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            if (x.key() != y.key() || !Same(*x, *y)) return false;
+          return true;
+      }
+      return false;
+    }
+
+    const CopyPlan& _plan;
+    bool _usable;
+    std::size_t _batch;
+    std::vector<std::size_t> _elements;
+    std::vector<std::string_view> _names;
+    std::vector<Column> _columns;
+    std::vector<const Doc*> _values;  // of the row asked for last
+    std::vector<Kind> _kinds;
+  };
+
+  // A kind's first copy recorded, with the references its columns left pending. It stays
+  // unrecorded (its copies read from the columns) unless the recording meets each of them once,
+  // in the order the columns left them, so that its copies leave the same fixups in the same
+  // order.
+  void Record(CopyKinds::Kind& kind, const CopyKinds& kinds, const CopyPlan& plan, std::vector<FieldColumns>& sets) {
+    kind.Recorded = true;
+    auto made = std::make_unique<MadeKind>();
+    made->Template = &plan;
+    made->Elements = kinds.ElementList();
+    made->Names = kinds.Names();
+    made->Values = kind.Values;
+    std::vector<const void*> fields;
+    const std::size_t firstRef = kind.FirstRefs.front(), endRef = kind.FirstRefs.back();
+    for (std::size_t r = firstRef; r < endRef; ++r) fields.push_back(_fixups.List[r].Field);
+    std::shared_ptr<CopyPlan> recorded = ObjectCopier::Record(*kind.First, fields);
+    bool usable = recorded->Objects.size() == plan.Objects.size() &&
+                  recorded->Components.size() == plan.Components.size() && recorded->PendingMet.size() == fields.size();
+    for (std::size_t r = 0; usable && r < fields.size(); ++r) usable = recorded->PendingMet[r] == r;
+    if (usable) {
+      // Columns set component fields only: the objects are the template's, placed as it places
+      // them (a placement read back from a copy may differ in its last bit).
+      recorded->Objects = plan.Objects;
+      made->Plan = std::move(recorded);
+      for (std::uint32_t set = 0; set + 1 < kind.FirstRefs.size(); ++set)
+        for (std::size_t r = kind.FirstRefs[set]; r < kind.FirstRefs[set + 1]; ++r) {
+          const RefFixup& f = _fixups.List[r];
+          made->Refs.push_back(f);
+          made->RefSets.push_back(set);
+          // A reference below the top of its column is named by a place of this batch's own.
+          if (f.Container != sets[set].Reader.TopPlace()) made->Batch = kinds.Batch();
+        }
+    }
+    kind.Made = made->Plan ? made.get() : nullptr;
+    // Later batches look among the first few hundred; the others serve their own batch.
+    (_recorded.size() < MaxRecorded ? _recorded : _recordedUnlisted).push_back(std::move(made));
+  }
+
+  // A copy's pending references as fixups of its own, as its columns would have left them.
+  class KindRefs final : public ObjectCopier::PendingRefs {
+   public:
+    KindRefs(const MadeKind* made, std::vector<FieldColumns>& sets, RefFixups& out, std::int32_t row)
+        : _made(made), _sets(sets), _out(out), _row(row) {}
+    void Met(std::uint32_t number, void* field) override {
+      RefFixup f = _made->Refs[number];
+      f.Field = field;
+      f.Row = _row;
+      if (_made->Batch == SIZE_MAX) f.Container = _sets[_made->RefSets[number]].Reader.TopPlace();
+      _out.List.push_back(f);
+    }
+
+   private:
+    const MadeKind* _made;
+    std::vector<FieldColumns>& _sets;
+    RefFixups& _out;
+    std::int32_t _row;
+  };
 
   SceneObject* ReadInstance() {
     const Used& used = TemplateFor("template");
@@ -447,6 +687,8 @@ class Loader {
   std::string _place;   // of the entry being read, for messages
   std::vector<std::pair<bool, ComponentRegistry::Factory>> _factories;  // by the plan's class number
   std::vector<Used> _templates;                                          // by the plan's template number
+  static constexpr std::size_t MaxRecorded = 256;
+  std::vector<std::unique_ptr<MadeKind>> _recorded, _recordedUnlisted;  // kinds of copies recorded (CopyKinds)
   // Made by the copy being read; a copy reads no other entry, so one set serves them all.
   std::vector<SceneObject*> _objects;
   std::vector<Component*> _comps;

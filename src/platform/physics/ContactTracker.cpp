@@ -128,10 +128,8 @@ void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32
     }
     if (!(trigger ? target->HasTriggerHandlers() : target->HasCollisionHandlers())) continue;
     // Index loop: a callback may add components, or take the objects down (a scene clear
-    // deletes them at once), so liveness comes before the object is read again.
-    for (std::size_t i = 0;; ++i) {
-      if (!Alive(self, selfSerial) || !Alive(other, otherSerial)) return;
-      if (i >= target->Components().size()) break;
+    // deletes them at once), so after each call liveness comes before the object is read again.
+    for (std::size_t i = 0; i < target->Components().size(); ++i) {
       Component* comp = target->Components()[i].get();
       if (!(comp->Hooks() & hook) || !comp->IsActiveAndEnabled()) continue;
       Collider& o = *other->Owner;
@@ -144,6 +142,7 @@ void ContactTracker::CallSide(const Call& call, ColliderState* self, std::uint32
         case Kind::CollisionStay: comp->OnCollisionStay(o); break;
         case Kind::CollisionExit: comp->OnCollisionExit(o); break;
       }
+      if (!Alive(self, selfSerial) || !Alive(other, otherSerial)) return;
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "platform/physics/CapsuleCollider.hpp"
 #include "platform/physics/LeanBoxBoxAlgorithm.hpp"
 #include "platform/physics/LeanBroadphase.hpp"
+#include "platform/physics/LeanCompoundAlgorithm.hpp"
 #include "platform/physics/LeanDynamicsWorld.hpp"
 #include "platform/physics/OrderedPairCache.hpp"
 #include "platform/physics/Collider.hpp"
@@ -169,6 +170,8 @@ bool Near(const btTransform& a, const btTransform& b, const btQuaternion& turnB)
 
 struct PhysicsWorld::Impl {
   LeanBoxBoxAlgorithm::CreateFunc BoxBox;
+  LeanCompoundAlgorithm::CreateFunc Compound;
+  LeanCompoundAlgorithm::SwappedCreateFunc SwappedCompound;
   std::unique_ptr<btDefaultCollisionConfiguration> Config;
   std::unique_ptr<btCollisionDispatcher> Dispatcher;
   std::unique_ptr<OrderedPairCache> Pairs;
@@ -265,6 +268,7 @@ struct PhysicsWorld::Impl {
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
     Dispatcher->setNearCallback(&Impl::NearCallback);
     Dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &BoxBox);
+    LeanCompoundAlgorithm::Register(*Dispatcher, Compound, SwappedCompound);
     Pairs = std::make_unique<OrderedPairCache>();
     Broadphase = std::make_unique<LeanBroadphase>(Pairs.get());
     // No re-balancing of the fixed objects' tree on every step: it re-inserts 1 % of tens of

@@ -10,10 +10,12 @@
 #include <glm/geometric.hpp>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Curve.hpp"
@@ -821,6 +823,39 @@ TEST(CurveTest, CopiesChangeIndependently) {
   grown.AddKey(0.0f, 1.0f);
   EXPECT_TRUE(empty.Keys().empty());
   EXPECT_EQ(1.0f, grown.Evaluate(3.0f));
+}
+
+// Curves share their keys through a count of their own: assignments over shared and own keys,
+// onto itself, moves, and the users going in any order leave every curve with its own values.
+TEST(CurveTest, SharedKeysSurviveAssignmentsMovesAndTheirUsersGoing) {
+  const Curve line = Curve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  const Curve flat = Curve::Constant(4.0f);
+  Curve a = line;
+  Curve b = flat;
+  b = a;  // b lets go of flat's keys, which flat still holds
+  EXPECT_EQ(line, b);
+  EXPECT_EQ(4.0f, flat.Evaluate(0.5f));
+  Curve& self = b;
+  b = self;
+  EXPECT_EQ(line, b);
+  Curve moved = std::move(a);
+  EXPECT_TRUE(a.Keys().empty());  // NOLINT(bugprone-use-after-move): a moved-from curve is empty
+  EXPECT_EQ(line, moved);
+  Curve target = flat;
+  target = std::move(moved);
+  EXPECT_EQ(line, target);
+  a = flat;  // a moved-from curve takes keys again
+  EXPECT_EQ(flat, a);
+  {
+    // The last of several users frees the keys; those left keep theirs.
+    auto many = std::make_unique<std::vector<Curve>>(100, line);
+    target.AddKey(0.5f, 9.0f);
+    many.reset();
+  }
+  EXPECT_NEAR(0.5f, line.Evaluate(0.5f), 1e-6f);
+  EXPECT_EQ(9.0f, target.Evaluate(0.5f));
+  EXPECT_EQ(line, b);
+  EXPECT_EQ(2u, line.Keys().size());
 }
 
 class CurveFileTest : public testing::Test {

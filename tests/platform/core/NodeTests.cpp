@@ -1,9 +1,11 @@
 #include "CoreFixture.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include <glm/gtc/epsilon.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -229,6 +231,198 @@ TEST_F(Nodes, MovingAmongOtherChangesGivesTheFullProductsBits) {
       ASSERT_TRUE(SameBits(o->GetNode().LocalToWorld(), FullWorld(o->GetNode())));
       ASSERT_TRUE(SameBits(child->GetNode().LocalToWorld(), FullWorld(child->GetNode())));
     }
+  }
+}
+
+// Bit for bit, except that a NaN may come out with another sign or payload: which of two NaN
+// operands an instruction passes on is the compiler's choice.
+bool SameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameFloats(const glm::vec3& a, const glm::vec3& b) {
+  return SameFloat(a.x, b.x) && SameFloat(a.y, b.y) && SameFloat(a.z, b.z);
+}
+bool SameFloats(const glm::mat4& a, const glm::mat4& b) {
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i)
+      if (!SameFloat(a[j][i], b[j][i])) return false;
+  return true;
+}
+
+// Every refresh from scratch, and every point carried into or out of a node, gives glm's own
+// products bit for bit, whatever the values: turned, mirrored, flattened, huge, tiny, zeros of
+// either sign, infinities and NaN.
+TEST_F(Nodes, FullRefreshAndPointsGiveGlmsBits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* Name;
+    glm::vec3 Position;
+    glm::quat Rotation;
+    glm::vec3 Scale;
+  };
+  const Case cases[] = {
+      {"plain", {1, 2, 3}, glm::quat(1, 0, 0, 0), {1, 1, 1}},
+      {"turned and scaled", {-4, 0.5f, 9}, glm::quat(glm::vec3(0.3f, -2.0f, 1.1f)), {2, 0.5f, 3}},
+      {"yaw ninety", {0, 0, -0.0f}, glm::quat(glm::vec3(0, glm::radians(90.0f), 0)), {1, 1, 1}},
+      {"mirrored", {-0.0f, -1, 0}, glm::quat(0, 1, 0, 0), {-1, 1, -2}},
+      {"flattened", {3, -3, 3}, glm::quat(glm::vec3(1, 1, 1)), {0, 1, -0.0f}},
+      {"huge and tiny", {1e30f, -1e-38f, 7}, glm::quat(glm::vec3(-0.7f, 0.1f, 2.9f)), {1e20f, 1e-20f, 1}},
+      {"infinite", {inf, 1, -inf}, glm::quat(glm::vec3(0.5f, 0, 0)), {1, inf, 1}},
+      {"not a number", {nan, 1, 2}, glm::quat(1, 0, 0, 0), {1, 1, nan}},
+  };
+  const glm::vec3 points[] = {{0, 0, 0}, {1, -2, 0.25f}, {-0.0f, 0, -0.0f}, {1e10f, -1e-10f, 3}};
+  for (const Case& parentCase : cases)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(parentCase.Name) + " / " + c.Name);
+      SceneObject* p = Scene::CreateObject("p");
+      p->GetNode().SetLocal(parentCase.Position, parentCase.Rotation, parentCase.Scale);
+      SceneObject* o = Scene::CreateObject("o", &p->GetNode());
+      o->GetNode().SetLocal(c.Position, c.Rotation, c.Scale);
+      const Node& n = o->GetNode();
+      ASSERT_TRUE(SameFloats(p->GetNode().LocalToWorld(), FullWorld(p->GetNode())));
+      ASSERT_TRUE(SameFloats(n.LocalToWorld(), FullWorld(n)));
+      for (const glm::vec3& q : points) {
+        const glm::vec3 out = n.TransformPoint(q), in = n.InverseTransformPoint(q);
+        const glm::vec3 wantOut(n.LocalToWorld() * glm::vec4(q, 1.0f)), wantIn(n.WorldToLocal() * glm::vec4(q, 1.0f));
+        EXPECT_TRUE(SameFloats(out, wantOut));
+        EXPECT_TRUE(SameFloats(in, wantIn));
+        o->GetNode().SetPosition(q);
+        const glm::vec3 local(p->GetNode().WorldToLocal() * glm::vec4(q, 1.0f));
+        EXPECT_TRUE(SameFloats(local, n.LocalPosition()));
+        ASSERT_TRUE(SameFloats(n.LocalToWorld(), FullWorld(n)));
+      }
+      Scene::Clear(false);
+    }
+}
+
+// Marking a node whose children are all marked already skips them: whatever the order of
+// moves, reads, new children, moves between parents and watchers added without a notice,
+// every watched node whose world placement changed is in the queue when it is taken, and
+// every read gives the full product.
+TEST_F(Nodes, ChangesReachEveryWatcherAndEveryReadWhateverTheOrder) {
+  std::vector<Node*> nodes;
+  const auto add = [&](Node* parent) {
+    SceneObject* o = Scene::CreateObject("n", parent);
+    nodes.push_back(&o->GetNode());
+    return &o->GetNode();
+  };
+  Node* root = add(nullptr);
+  Node* a = add(root);
+  add(a);
+  add(a);
+  Node* b = add(root);
+  add(add(b));
+  add(nullptr);
+  std::mt19937 random(23);
+  std::uniform_real_distribution<float> spread(-3.0f, 3.0f);
+  std::uniform_int_distribution<int> pick(0, 11);
+  const auto any = [&] { return nodes[std::uniform_int_distribution<std::size_t>(0, nodes.size() - 1)(random)]; };
+  std::vector<std::pair<Node*, glm::mat4>> seen;  // watched nodes and their placement at the last take
+  const auto record = [&](Node* n) {
+    for (auto& s : seen)
+      if (s.first == n) {
+        s.second = n->LocalToWorld();
+        return;
+      }
+    seen.emplace_back(n, n->LocalToWorld());
+  };
+  for (Node* n : nodes)
+    if (pick(random) < 6) {
+      n->SetWatched(true);
+      record(n);
+    }
+  Node::TakeMovedQueue();
+  int changed = 0;
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE(step);
+    const glm::vec3 v{spread(random), spread(random), spread(random)};
+    Node* n = any();
+    switch (pick(random)) {
+      case 0: n->SetLocalRotation(glm::quat(v)); break;
+      case 1: n->SetLocalScale(v); break;
+      case 2: n->SetPosition(v); break;
+      case 3: n->SetParent(pick(random) < 3 ? nullptr : any(), pick(random) < 6); break;
+      case 4:
+        if (nodes.size() < 40) add(n);
+        break;
+      case 5:
+        if (!n->IsWatched()) {
+          n->SetWatched(true, false);
+          record(n);
+        }
+        break;
+      case 6: ASSERT_TRUE(SameBits(n->LocalToWorld(), FullWorld(*n))); break;
+      case 7: {
+        const std::vector<Node*> taken = Node::TakeMovedQueue();
+        for (auto& [w, before] : seen) {
+          const bool queued = std::find(taken.begin(), taken.end(), w) != taken.end();
+          if (!SameBits(w->LocalToWorld(), before)) {
+            ++changed;
+            ASSERT_TRUE(queued);
+          }
+          before = w->LocalToWorld();
+        }
+        break;
+      }
+      default: n->SetLocalPosition(v); break;
+    }
+  }
+  EXPECT_GT(changed, 500);
+}
+
+// A parent marked again after its children were marked skips them, so each way a child can
+// stop being marked (taken from the queue and not read, as a switched-off collider is; watched
+// anew without a notice; added; read) must make the parent's next move reach it again.
+TEST_F(Nodes, ParentMovedAgainReachesChildrenNoLongerMarked) {
+  struct Case {
+    const char* Name;
+    // Between the parent's two moves; returns the child expected in the queue after the second.
+    Node* (*Between)(Node& parent, Node& child);
+  };
+  const Case cases[] = {
+      {"child taken from the queue, not read",
+       [](Node&, Node& c) {
+         Node::TakeMovedQueue();
+         return &c;
+       }},
+      {"child taken and read",
+       [](Node&, Node& c) {
+         Node::TakeMovedQueue();
+         c.LocalToWorld();
+         return &c;
+       }},
+      {"sibling watched anew without a notice",
+       [](Node& p, Node&) {
+         Node* s = p.Child(1);
+         s->SetWatched(true, false);
+         return s;
+       }},
+      {"child added",
+       [](Node& p, Node&) {
+         Node::TakeMovedQueue();
+         Node* s = &Scene::CreateObject("s", &p)->GetNode();
+         s->SetWatched(true);
+         Node::TakeMovedQueue();
+         return s;
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    SceneObject* p = Scene::CreateObject("p");
+    SceneObject* c = Scene::CreateObject("c", &p->GetNode());
+    Scene::CreateObject("unwatched", &p->GetNode());
+    c->GetNode().SetWatched(true);
+    Node::TakeMovedQueue();
+    p->GetNode().SetLocalPosition({1, 0, 0});
+    p->GetNode().SetLocalPosition({1, 1, 0});  // dirty already: nothing walked
+    p->GetNode().LocalToWorld();                // the parent read, its children not
+    Node* expected = k.Between(p->GetNode(), c->GetNode());
+    p->GetNode().LocalToWorld();
+    p->GetNode().SetLocalEulerAngles({0, 30, 0});
+    const std::vector<Node*> queue = Node::TakeMovedQueue();
+    EXPECT_NE(std::find(queue.begin(), queue.end(), expected), queue.end());
+    const glm::vec3 want = glm::vec3(FullWorld(*expected)[3]);
+    EXPECT_TRUE(SameFloats(expected->Position(), want));
+    Scene::Clear(false);
   }
 }
 

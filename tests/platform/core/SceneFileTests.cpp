@@ -1,5 +1,6 @@
 #include "CoreFixture.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/core/FileError.hpp"
@@ -215,6 +216,99 @@ TEST_F(SceneFiles, BatchColumnsGiveEachCopyItsValue) {
     } catch (const FileError& e) {
       EXPECT_THAT(e.what(), HasSubstr(c.expect));
     }
+  }
+}
+
+// Copies of a batch that its columns give the same values are made from a recording of the
+// first of them: they must come out as the same copies written one by one, each with references
+// of its own (into itself, and to the file's objects), in a batch and in a later batch alike.
+TEST_F(SceneFiles, BatchCopiesOfOneKindComeOutAsWrittenOneByOne) {
+  enum class Form { List, All, Indexed };
+  struct Column {
+    int element;  // 1: the root's Recorder, 3: the child's
+    const char* name;
+    Form form;
+    std::vector<std::string> values;  // per copy: six in the first batch, four in the second
+  };
+  const std::vector<std::string> pq = {"\"p\"", "\"q\"", "\"p\"", "\"q\"", "\"q\"", "\"p\"", "\"q\"", "\"p\"", "\"p\"", "\"q\""};
+  const std::vector<std::string> numbers = {"3", "4", "3", "4", "4", "3", "4", "3", "4", "3"};
+  const std::vector<std::string> outside(10, "101");
+  const std::vector<std::string> list(10, "[101,null,101]");
+  const std::vector<std::string> c(10, "\"c\"");
+  const std::vector<std::pair<const char*, std::vector<Column>>> cases = {
+      {"plain values", {{1, "Label", Form::Indexed, pq}, {1, "Number", Form::List, numbers}}},
+      {"a reference to the file's object", {{1, "Label", Form::List, pq}, {1, "Friend", Form::All, outside}}},
+      {"references in a list", {{1, "Number", Form::List, numbers}, {1, "Others", Form::All, list}, {1, "Friend", Form::List, outside}}},
+      {"two elements", {{1, "Number", Form::List, numbers}, {1, "Friend", Form::All, outside}, {3, "Label", Form::All, c}}},
+  };
+  const std::size_t counts[] = {6, 4};
+  auto column = [](const Column& col, std::size_t from, std::size_t n) {
+    std::vector<std::string> v(col.values.begin() + static_cast<std::ptrdiff_t>(from),
+                               col.values.begin() + static_cast<std::ptrdiff_t>(from + n));
+    std::string out;
+    if (col.form == Form::All) return R"({"all":)" + v[0] + "}";
+    if (col.form == Form::List) {
+      for (const std::string& x : v) out += (out.empty() ? "[" : ",") + x;
+      return out + "]";
+    }
+    std::vector<std::string> distinct;
+    std::string index;
+    for (const std::string& x : v) {
+      auto at = std::find(distinct.begin(), distinct.end(), x);
+      if (at == distinct.end()) at = distinct.insert(distinct.end(), x);
+      index += (index.empty() ? "" : ",") + std::to_string(at - distinct.begin());
+    }
+    for (const std::string& x : distinct) out += (out.empty() ? "[" : ",") + x;
+    return R"({"values":)" + out + R"(],"index":[)" + index + "]}";
+  };
+  for (const auto& [what, cols] : cases) {
+    SCOPED_TRACE(what);
+    Templates::Clear();
+    MakePairTemplate();
+    auto sets = [&](auto value) {
+      std::string out;
+      for (int element : {1, 3}) {
+        std::string fields;
+        for (const Column& col : cols)
+          if (col.element == element) fields += (fields.empty() ? "\"" : ",\"") + std::string(col.name) + "\":" + value(col);
+        if (!fields.empty()) out += (out.empty() ? "\"" : ",\"") + std::to_string(element) + "\":{" + fields + "}";
+      }
+      return "{" + out + "}";
+    };
+    const std::string out = R"({"id":100,"name":"out","components":[{"id":101,"type":"Recorder","fields":{"Label":"out"}}]})";
+    std::string batched = R"({"objects":[)" + out, oneByOne = batched;
+    std::size_t from = 0;
+    for (std::size_t n : counts) {
+      const std::int64_t base = 1 + 4 * static_cast<std::int64_t>(from);
+      batched += R"(,{"id":)" + std::to_string(base) + R"(,"batch":"Pair","count":)" + std::to_string(n) +
+                 R"(,"set":)" + sets([&](const Column& col) { return column(col, from, n); }) + "}";
+      for (std::size_t i = 0; i < n; ++i)
+        oneByOne += R"(,{"id":)" + std::to_string(base + 4 * static_cast<std::int64_t>(i)) + R"(,"template":"Pair","set":)" +
+                    sets([&](const Column& col) { return col.values[from + i]; }) + "}";
+      from += n;
+    }
+    batched += "]}";
+    oneByOne += "]}";
+    std::vector<SceneObject*> a = SceneFile::FromJson(json::parse(batched), "batched.json");
+    std::vector<SceneObject*> b = SceneFile::FromJson(json::parse(oneByOne), "one-by-one.json");
+    ASSERT_EQ(a.size(), 11u);
+    EXPECT_EQ(SceneFile::ToJson(a).dump(), SceneFile::ToJson(b).dump());
+    // Copies of one kind share nothing: each points into itself, and a change to one stays there.
+    auto* out0 = a[0]->GetComponent<Recorder>();
+    for (std::size_t i = 1; i < a.size(); ++i) {
+      auto* r = a[i]->GetComponent<Recorder>();
+      EXPECT_EQ(r->Target, a[i]->GetNode().Child(0)->Object());
+      for (Recorder* o : r->Others) EXPECT_TRUE(o == nullptr || o == out0);
+    }
+    auto* first = a[1]->GetComponent<Recorder>();
+    auto* third = a[3]->GetComponent<Recorder>();
+    const std::size_t others = third->Others.size();
+    first->Others.push_back(first);
+    first->Label = "changed";
+    EXPECT_EQ(third->Others.size(), others);
+    EXPECT_NE(third->Label, "changed");
+    for (SceneObject* r : a) Scene::DeleteDetached(r);
+    for (SceneObject* r : b) Scene::DeleteDetached(r);
   }
 }
 

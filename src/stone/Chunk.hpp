@@ -18,6 +18,9 @@ class StoneGenerator;
 class Chunk : public Behaviour {
   QR_COMPONENT(Chunk)
  public:
+  // Copies of recorded trees copy it whole (see ComponentRegistry::Register): a level has
+  // tens of thousands.
+  static constexpr bool CopiedWhole = true;
   // World height a chunk grows back from.
   static constexpr float RespawnHeight = -2.4f;
   // Frames of regrowth: a whole number drawn from [MinGrowFrames, MaxGrowFrames).

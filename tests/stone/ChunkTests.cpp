@@ -1,4 +1,7 @@
+#include "platform/core/JsonArchive.hpp"
+#include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/render/MeshRenderer.hpp"
 #include "platform/render/Renderer.hpp"
 #include "stone/StoneFixture.hpp"
 
@@ -131,6 +134,47 @@ TEST_F(ChunkTest, FindsTheFieldOfTheLastPlatformBeforeIt) {
     EXPECT_EQ(c->Generator, k.Expected < 0 ? nullptr : course.Fields[static_cast<std::size_t>(k.Expected)])
         << "z " << k.Z;
   }
+}
+
+// A chunk's three components are copied whole from a made one (a level copies tens of
+// thousands): each copy has the template's stored fields and switches, and lists of its own.
+TEST_F(ChunkTest, CopiesOfTheChunkTemplateAreItsOwnAndAsStored) {
+  SceneObject* tmpl = Templates::Get("Chunk");
+  auto stored = [](Component* c) {
+    nlohmann::json j = nlohmann::json::object();
+    JsonWriter w(j, nullptr);
+    c->Fields(w);
+    return j.dump();
+  };
+  SceneObject* a = Scene::Instantiate(*tmpl);
+  SceneObject* b = Scene::Instantiate(*tmpl);
+  for (SceneObject* copy : {a, b}) {
+    ASSERT_EQ(copy->Components().size(), tmpl->Components().size());
+    for (std::size_t i = 0; i < tmpl->Components().size(); ++i) {
+      Component* mine = copy->Components()[i].get();
+      Component* theirs = tmpl->Components()[i].get();
+      EXPECT_STREQ(mine->TypeName(), theirs->TypeName());
+      EXPECT_EQ(mine->Enabled(), theirs->Enabled());
+      EXPECT_EQ(mine->Object(), copy);
+      EXPECT_EQ(stored(mine), stored(theirs));
+    }
+  }
+  auto* ra = a->GetComponent<MeshRenderer>();
+  auto* rb = b->GetComponent<MeshRenderer>();
+  ASSERT_EQ(ra->MaterialCount(), 2u);
+  EXPECT_EQ(ra->GetMesh(), rb->GetMesh());
+  EXPECT_EQ(ra->GetMaterial(1), rb->GetMaterial(1));
+  // Changes to one copy stay in it.
+  a->GetComponent<Chunk>()->SetType(3);
+  a->GetComponent<Chunk>()->GrowingCurve().AddKey(2.0f, 5.0f);
+  ra->MaterialInstance(0).Colour = {1, 0, 0, 1};
+  a->GetComponent<BoxCollider>()->SetSize({1, 2, 3});
+  EXPECT_EQ(b->GetComponent<Chunk>()->Type(), 0);
+  EXPECT_EQ(b->GetComponent<Chunk>()->GrowingCurve(), tmpl->GetComponent<Chunk>()->GrowingCurve());
+  EXPECT_NE(a->GetComponent<Chunk>()->GrowingCurve(), tmpl->GetComponent<Chunk>()->GrowingCurve());
+  EXPECT_NE(rb->GetMaterial(0)->Colour, ra->GetMaterial(0)->Colour);
+  EXPECT_EQ(stored(rb), stored(tmpl->GetComponent<MeshRenderer>()));
+  EXPECT_EQ(stored(b->GetComponent<BoxCollider>()), stored(tmpl->GetComponent<BoxCollider>()));
 }
 
 TEST_F(ChunkTest, AChunkWithoutAFieldCanStillBeTaken) {

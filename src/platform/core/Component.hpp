@@ -59,7 +59,6 @@ enum ComponentHook : unsigned {
 class Component {
  public:
   Component() = default;
-  Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component();
   QR_POOLED_ALLOCATION
@@ -126,6 +125,9 @@ class Component {
   std::weak_ptr<LifeToken> GetLifeToken();
 
  protected:
+  // What a copy takes of a component that was never in a scene (ComponentRegistry's copier,
+  // for copies of recorded trees): its class and its switch, no place in a scene or a list.
+  Component(const Component& other) : _hooks(other._hooks), _class(other._class), _enabled(other._enabled) {}
   // Called when the object is deactivated or destroyed, for classes that own timed work.
   virtual void StopOwnedWork() {}
   // Says whether Update has work: an idle component is passed over by the frame's updates

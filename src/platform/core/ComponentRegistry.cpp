@@ -18,4 +18,9 @@ ComponentRegistry::Factory ComponentRegistry::FactoryOf(const std::string& typeN
   return it == Map().end() ? nullptr : it->second.Make;
 }
 
+ComponentRegistry::Copying ComponentRegistry::CopyingOf(const std::string& typeName) {
+  auto it = Map().find(typeName);
+  return it == Map().end() ? Copying{} : it->second.Copy;
+}
+
 }  // namespace qr

@@ -107,9 +107,12 @@ class TapeWriter final : public FieldVisitor {
 
 class TapeReader final : public FieldVisitor {
  public:
+  using RefField = CopyPlan::RefField;
+  // seen: where the reference fields lie and what they take, when given.
   TapeReader(const CopyPlan& plan, std::size_t at, const std::vector<SceneObject*>& objects,
-             const std::vector<Component*>& components, ObjectCopier::PendingRefs* pending)
-      : _plan(plan), _at(at), _objects(objects), _components(components), _pending(pending) {}
+             const std::vector<Component*>& components, ObjectCopier::PendingRefs* pending,
+             std::vector<std::pair<void*, RefField>>* seen = nullptr)
+      : _plan(plan), _at(at), _objects(objects), _components(components), _pending(pending), _seen(seen) {}
   bool IsLoading() const override { return true; }
   void Value(const char*, bool& v) override { Get(v); }
   void Value(const char*, int& v) override { Get(v); }
@@ -132,29 +135,31 @@ class TapeReader final : public FieldVisitor {
     v = _plan.Curves[i];
   }
   void ObjectRef(const char*, SceneObject*& v) override {
-    const std::uint32_t pending = Pending();
-    v = GetObject();
-    Report(pending, &v);
+    RefField r = Decode(RefField::Of::Object);
+    v = GetObject(r);
+    Report(r, &v);
   }
   void NodeRef(const char*, Node*& v) override {
-    const std::uint32_t pending = Pending();
-    SceneObject* o = GetObject();
+    RefField r = Decode(RefField::Of::Node);
+    SceneObject* o = GetObject(r);
     v = o ? &o->GetNode() : nullptr;
-    Report(pending, &v);
+    Report(r, &v);
   }
   void ComponentRef(const char*, Component*, void* field, ComponentRefSetter set) override {
-    const std::uint32_t pending = Pending();
+    RefField r = Decode(RefField::Of::Component);
     unsigned char kind;
     Get(kind);
     Component* c = nullptr;
-    if (kind == RefOutside) Get(c);
-    else if (kind == RefInside) {
-      int i;
-      Get(i);
-      c = _components[static_cast<std::size_t>(i)];
+    if (kind == RefOutside) {
+      Get(c);
+      r.Outside = c;
+    } else if (kind == RefInside) {
+      Get(r.Inside);
+      c = _components[static_cast<std::size_t>(r.Inside)];
     }
+    r.Set = set;
     set(field, c);
-    Report(pending, field);
+    Report(r, field);
   }
   bool BeginRecord(const char*) override { return true; }
   void EndRecord() override {}
@@ -171,27 +176,30 @@ class TapeReader final : public FieldVisitor {
     std::memcpy(&v, _plan.Tape.data() + _at, sizeof(T));
     _at += sizeof(T);
   }
-  static constexpr std::uint32_t NotPending = UINT32_MAX;
-  // The number of a pending reference the tape has next, if it has one.
-  std::uint32_t Pending() {
-    if (_plan.PendingMet.empty() || _plan.Tape[_at] != RefPending) return NotPending;
-    ++_at;
-    std::uint32_t number;
-    Get(number);
-    return number;
+  // A reference field begins: its number if the tape has a pending reference next.
+  RefField Decode(RefField::Of type) {
+    RefField r;
+    r.Type = type;
+    if (!_plan.PendingMet.empty() && _plan.Tape[_at] == RefPending) {
+      ++_at;
+      Get(r.Pending);
+    }
+    return r;
   }
-  void Report(std::uint32_t pending, void* field) {
-    if (pending != NotPending && _pending) _pending->Met(pending, field);
+  void Report(const RefField& r, void* field) {
+    if (r.Pending != UINT32_MAX && _pending) _pending->Met(r.Pending, field);
+    if (_seen) _seen->emplace_back(field, r);
   }
-  SceneObject* GetObject() {
+  SceneObject* GetObject(RefField& r) {
     unsigned char kind;
     Get(kind);
     SceneObject* o = nullptr;
-    if (kind == RefOutside) Get(o);
-    else if (kind == RefInside) {
-      int i;
-      Get(i);
-      o = _objects[static_cast<std::size_t>(i)];
+    if (kind == RefOutside) {
+      Get(o);
+      r.Outside = o;
+    } else if (kind == RefInside) {
+      Get(r.Inside);
+      o = _objects[static_cast<std::size_t>(r.Inside)];
     }
     return o;
   }
@@ -200,7 +208,57 @@ class TapeReader final : public FieldVisitor {
   const std::vector<SceneObject*>& _objects;
   const std::vector<Component*>& _components;
   ObjectCopier::PendingRefs* _pending;
+  std::vector<std::pair<void*, RefField>>* _seen;
 };
+
+// A component made from its entry's tape for copies to copy whole, with its reference fields;
+// none (the copies read the tape) when a reference lies outside the component itself (in a
+// list), where a copy of it could not point.
+void MakeCopied(CopyPlan& plan, CopyPlan::ComponentEntry& ce, const ComponentRegistry::Copying& copying) {
+  if (!copying.Copy) return;
+  std::unique_ptr<Component> made = ce.Make();
+  made->SetEnabled(ce.Enabled);
+  // Its references inside the tree stay empty: every copy points its own.
+  const std::vector<SceneObject*> noObjects(plan.Objects.size(), nullptr);
+  const std::vector<Component*> noComponents(plan.Components.size(), nullptr);
+  std::vector<std::pair<void*, CopyPlan::RefField>> seen;
+  TapeReader reader(plan, ce.TapeBegin, noObjects, noComponents, nullptr, &seen);
+  made->Fields(reader);
+  const char* base = static_cast<const char*>(dynamic_cast<const void*>(made.get()));
+  for (auto& [field, ref] : seen) {
+    const char* at = static_cast<const char*>(field);
+    if (at < base || at + sizeof(void*) > base + copying.Size) return;
+    ref.Offset = static_cast<std::size_t>(at - base);
+    ce.Refs.push_back(ref);
+  }
+  ce.Copy = copying.Copy;
+  ce.Made = std::move(made);
+}
+
+// A component copied whole points its references into its own copy of the tree, as the tape
+// would have.
+void PointRefs(const CopyPlan::ComponentEntry& ce, Component* c, const std::vector<SceneObject*>& objects,
+               const std::vector<Component*>& components, ObjectCopier::PendingRefs* pending) {
+  char* base = static_cast<char*>(dynamic_cast<void*>(c));
+  for (const CopyPlan::RefField& r : ce.Refs) {
+    void* field = base + r.Offset;
+    const auto inside = static_cast<std::size_t>(r.Inside);
+    switch (r.Type) {
+      case CopyPlan::RefField::Of::Object:
+        *static_cast<SceneObject**>(field) = r.Inside >= 0 ? objects[inside] : static_cast<SceneObject*>(r.Outside);
+        break;
+      case CopyPlan::RefField::Of::Node: {
+        SceneObject* o = r.Inside >= 0 ? objects[inside] : static_cast<SceneObject*>(r.Outside);
+        *static_cast<Node**>(field) = o ? &o->GetNode() : nullptr;
+        break;
+      }
+      case CopyPlan::RefField::Of::Component:
+        r.Set(field, r.Inside >= 0 ? components[inside] : static_cast<Component*>(r.Outside));
+        break;
+    }
+    if (r.Pending != UINT32_MAX && pending) pending->Met(r.Pending, field);
+  }
+}
 
 void Walk(const SceneObject& o, int parent, std::size_t depth, CopyPlan& plan, TreeIndex& index,
           std::vector<const SceneObject*>& order) {
@@ -224,7 +282,11 @@ void Walk(const SceneObject& o, int parent, std::size_t depth, CopyPlan& plan, T
     if (!ComponentRegistry::IsRegistered(c->TypeName()))
       throw std::logic_error(std::string("cannot copy unregistered component class ") + c->TypeName());
     index.Components[c.get()] = static_cast<int>(plan.Components.size());
-    plan.Components.push_back({c->TypeName(), ComponentRegistry::FactoryOf(c->TypeName()), c->Enabled(), 0});
+    CopyPlan::ComponentEntry ce;
+    ce.TypeName = c->TypeName();
+    ce.Make = ComponentRegistry::FactoryOf(ce.TypeName);
+    ce.Enabled = c->Enabled();
+    plan.Components.push_back(std::move(ce));
     ++e.ComponentCount;
   }
   plan.Objects.push_back(std::move(e));
@@ -247,6 +309,7 @@ std::shared_ptr<CopyPlan> ObjectCopier::Record(const SceneObject& root, const st
       c->Fields(writer);
     }
   }
+  for (auto& ce : plan->Components) MakeCopied(*plan, ce, ComponentRegistry::CopyingOf(ce.TypeName));
   return plan;
 }
 
@@ -272,14 +335,24 @@ SceneObject* ObjectCopier::Make(const CopyPlan& plan, std::vector<SceneObject*>*
     o->ReserveComponents(static_cast<std::size_t>(e.ComponentCount));
     for (int i = 0; i < e.ComponentCount; ++i) {
       const auto& ce = plan.Components[static_cast<std::size_t>(e.FirstComponent + i)];
-      auto c = ce.Make();
-      c->SetEnabled(ce.Enabled);
+      std::unique_ptr<Component> c;
+      if (ce.Copy) {
+        c = ce.Copy(*ce.Made);
+      } else {
+        c = ce.Make();
+        c->SetEnabled(ce.Enabled);
+      }
       components.push_back(o->AttachLoaded(std::move(c)));
     }
     objects.push_back(o);
   }
   for (std::size_t i = 0; i < components.size(); ++i) {
-    TapeReader reader(plan, plan.Components[i].TapeBegin, objects, components, pending);
+    const auto& ce = plan.Components[i];
+    if (ce.Copy) {
+      PointRefs(ce, components[i], objects, components, pending);
+      continue;
+    }
+    TapeReader reader(plan, ce.TapeBegin, objects, components, pending);
     components[i]->Fields(reader);
   }
   return objects.empty() ? nullptr : objects[0];

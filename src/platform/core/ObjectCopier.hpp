@@ -29,11 +29,27 @@ struct CopyPlan {
     int FirstComponent = 0;
     int ComponentCount = 0;
   };
+  // A reference field of a component copied whole: where it lies in the component and what it
+  // takes, a number in the tree (Inside) or a pointer kept as it is.
+  struct RefField {
+    enum class Of : unsigned char { Object, Node, Component };
+    std::size_t Offset = 0;
+    Of Type = Of::Object;
+    int Inside = -1;
+    void* Outside = nullptr;  // the object or the component
+    bool (*Set)(void* field, Component* value) = nullptr;
+    std::uint32_t Pending = UINT32_MAX;  // its number among the pending references, if it is one
+  };
   struct ComponentEntry {
     std::string TypeName;
     std::unique_ptr<Component> (*Make)() = nullptr;
     bool Enabled = true;
     std::size_t TapeBegin = 0;
+    // For a class copied whole (ComponentRegistry::Register): one made from the tape, which
+    // copies copy, and its reference fields, which they point into themselves.
+    std::unique_ptr<Component> (*Copy)(const Component&) = nullptr;
+    std::shared_ptr<const Component> Made;
+    std::vector<RefField> Refs;
   };
   std::vector<ObjectEntry> Objects;
   std::vector<ComponentEntry> Components;

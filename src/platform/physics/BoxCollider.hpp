@@ -7,6 +7,9 @@ namespace qr {
 class BoxCollider : public Collider {
   QR_COMPONENT(BoxCollider)
  public:
+  // Copies of recorded trees copy it whole (see ComponentRegistry::Register): a level has
+  // tens of thousands.
+  static constexpr bool CopiedWhole = true;
   ShapeKind Kind() const override { return ShapeKind::Box; }
   const glm::vec3& Size() const { return _size; }
   void SetSize(const glm::vec3& size);

@@ -12,6 +12,9 @@ namespace qr {
 class MeshRenderer : public Renderer {
   QR_COMPONENT(MeshRenderer)
  public:
+  // Copies of recorded trees copy it whole (see ComponentRegistry::Register): a level has
+  // tens of thousands.
+  static constexpr bool CopiedWhole = true;
   Mesh* GetMesh() const { return _ownMesh ? _ownMesh : _mesh.Get(); }
   void SetMesh(const std::string& name);
   void SetMesh(Mesh* mesh);

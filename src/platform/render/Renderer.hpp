@@ -50,6 +50,11 @@ class Renderer : public Component {
   RenderGroup* Group() const { return _group; }
 
  protected:
+  Renderer() = default;
+  // A copy of a renderer never drawn (see Component's): its materials, switches and change
+  // count; no own slots, group or place in the drawing's registry.
+  Renderer(const Renderer& other)
+      : Component(other), _materials(other._materials), _castShadows(other._castShadows), _changes(other._changes) {}
   void MarkChanged();
 
  private:

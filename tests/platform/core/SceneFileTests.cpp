@@ -59,6 +59,130 @@ TEST_F(SceneFiles, CopyRemapsReferencesIntoTheCopy) {
   EXPECT_EQ(c->GetComponent<Recorder>()->Friend, c->GetNode().Child(0)->Object()->GetComponent<Recorder>());
 }
 
+// A class that copies of recorded trees copy whole: values, a text and a list of its own, and
+// references into the copied tree and out of it.
+class Whole : public Component {
+  QR_COMPONENT(Whole)
+ public:
+  static constexpr bool CopiedWhole = true;
+  int Number = 0;
+  std::string Text;
+  std::vector<int> List;
+  Recorder* Friend = nullptr;
+  SceneObject* Target = nullptr;
+  Node* Place = nullptr;
+  SceneObject* Away = nullptr;
+  void Fields(FieldVisitor& v) override {
+    v.Field("Number", Number);
+    v.Field("Text", Text);
+    v.Field("List", List);
+    v.Field("Friend", Friend);
+    v.Field("Target", Target);
+    v.Field("Place", Place);
+    v.Field("Away", Away);
+  }
+};
+// The same with references in a list, which a copy made whole could not point into itself:
+// its copies read the recording.
+class WholeWithList : public Whole {
+  QR_COMPONENT(WholeWithList)
+ public:
+  static constexpr bool CopiedWhole = true;
+  std::vector<Recorder*> Others;
+  void Fields(FieldVisitor& v) override {
+    Whole::Fields(v);
+    v.Field("Others", Others);
+  }
+};
+
+TEST_F(SceneFiles, CopiesMadeWholePointIntoThemselvesAndShareNothing) {
+  ComponentRegistry::Register<Whole>();
+  ComponentRegistry::Register<WholeWithList>();
+  SceneObject* away = Scene::CreateObject("away");
+  for (const char* type : {"Whole", "WholeWithList"}) {
+    SCOPED_TRACE(type);
+    SceneObject* root = Scene::CreateDetached("T");
+    auto* w = static_cast<Whole*>(root->AttachLoaded(ComponentRegistry::Make(type)));
+    w->SetEnabled(false);
+    SceneObject* child = Scene::CreateDetached("child");
+    child->GetNode().SetParent(&root->GetNode(), false);
+    auto* friendOf = static_cast<Recorder*>(child->AttachLoaded(ComponentRegistry::Make("Recorder")));
+    w->Number = 7;
+    w->Text = "a text longer than a short string's room";
+    w->List = {1, 2, 3};
+    w->Friend = friendOf;
+    w->Target = child;
+    w->Place = &root->GetNode();
+    w->Away = away;
+    if (auto* l = w->As<WholeWithList>()) l->Others = {friendOf, nullptr};
+    std::shared_ptr<CopyPlan> plan = ObjectCopier::Record(*root);
+    // References in a list leave the class to the recording.
+    EXPECT_EQ(plan->Components[0].Copy != nullptr, std::string(type) == "Whole");
+    SceneObject* copies[] = {ObjectCopier::Make(*plan), ObjectCopier::Make(*plan)};
+    for (SceneObject* copy : copies) {
+      auto* c = copy->GetComponent<Whole>();
+      ASSERT_NE(c, nullptr);
+      EXPECT_STREQ(c->TypeName(), type);
+      EXPECT_FALSE(c->Enabled());
+      EXPECT_EQ(c->Object(), copy);
+      EXPECT_EQ(c->Number, 7);
+      EXPECT_EQ(c->Text, w->Text);
+      EXPECT_EQ(c->List, w->List);
+      SceneObject* own = copy->GetNode().Child(0)->Object();
+      EXPECT_EQ(c->Friend, own->GetComponent<Recorder>());
+      EXPECT_EQ(c->Target, own);
+      EXPECT_EQ(c->Place, &copy->GetNode());
+      EXPECT_EQ(c->Away, away);
+      if (auto* l = c->As<WholeWithList>()) {
+        EXPECT_EQ(l->Others, (std::vector<Recorder*>{own->GetComponent<Recorder>(), nullptr}));
+      }
+    }
+    // A change to one copy reaches neither the other nor the original, nor copies made later.
+    auto* first = copies[0]->GetComponent<Whole>();
+    first->List.push_back(4);
+    first->Text = "changed";
+    first->Number = 8;
+    SceneObject* later = ObjectCopier::Make(*plan);
+    for (SceneObject* o : {copies[1], later}) {
+      EXPECT_EQ(o->GetComponent<Whole>()->List, (std::vector<int>{1, 2, 3}));
+      EXPECT_EQ(o->GetComponent<Whole>()->Number, 7);
+    }
+    EXPECT_EQ(w->List, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(w->Text, "a text longer than a short string's room");
+    // In the scene, a copy made whole wakes and is switched on like any other.
+    Scene::AddToScene(later, nullptr, true);
+    later->GetComponent<Whole>()->SetEnabled(true);
+    EXPECT_TRUE(later->GetComponent<Whole>()->IsActiveAndEnabled());
+    for (SceneObject* o : copies) Scene::DeleteDetached(o);
+    Scene::DeleteDetached(root);
+  }
+}
+
+// A batch's copies of a class copied whole take their references from the columns, each its own.
+TEST_F(SceneFiles, BatchCopiesMadeWholeTakeTheirColumnsReferences) {
+  ComponentRegistry::Register<Whole>();
+  SceneObject* root = Scene::CreateDetached("W");
+  auto* w = static_cast<Whole*>(root->AttachLoaded(ComponentRegistry::Make("Whole")));
+  SceneObject* child = Scene::CreateDetached("child");
+  child->GetNode().SetParent(&root->GetNode(), false);
+  child->AttachLoaded(ComponentRegistry::Make("Recorder"));
+  w->Target = child;
+  Templates::Add("W", root);
+  const std::string text = R"({"objects":[{"id":100,"name":"a","components":[{"id":101,"type":"Recorder"}]},
+    {"id":102,"name":"b","components":[{"id":103,"type":"Recorder"}]},
+    {"id":1,"batch":"W","count":6,"set":{"1":{"Friend":[101,103,101,103,101,101],"Number":{"all":5}}}}]})";
+  std::vector<SceneObject*> roots = SceneFile::FromJson(json::parse(text), "whole.json");
+  ASSERT_EQ(roots.size(), 8u);
+  const int friends[] = {0, 1, 0, 1, 0, 0};
+  for (std::size_t i = 0; i < 6; ++i) {
+    auto* c = roots[2 + i]->GetComponent<Whole>();
+    EXPECT_EQ(c->Friend, roots[static_cast<std::size_t>(friends[i])]->GetComponent<Recorder>()) << i;
+    EXPECT_EQ(c->Target, roots[2 + i]->GetNode().Child(0)->Object()) << i;
+    EXPECT_EQ(c->Number, 5);
+  }
+  for (SceneObject* r : roots) Scene::DeleteDetached(r);
+}
+
 TEST_F(SceneFiles, CopiesMadeDuringPlayAwakeAtOnceAndStartNextFrame) {
   SceneObject* tmpl = MakePairTemplate();
   Take();

@@ -32,8 +32,9 @@ class ComponentRegistry {
     };
     // A class says so with `static constexpr bool CopiedWhole = true;` when its copy
     // constructor makes what reading its stored fields into a new one makes (its other members
-    // as a new one has them after that read), so that the many copies of a level's templates
-    // are copied from a made one instead of having every field read again.
+    // as a new one has them after that read), and reading its fields needs no object: the many
+    // copies of a level's templates are then copied from one made apart instead of having
+    // every field read again.
     if constexpr (requires { T::CopiedWhole; }) {
       static_assert(T::CopiedWhole && std::is_copy_constructible_v<T>);
       e.Copy.Copy = [](const Component& c) -> std::unique_ptr<Component> {

@@ -364,11 +364,12 @@ class Loader {
       kinds.AddColumns(k, *key.Value);
     }
     std::vector<std::size_t> setRefs(sets.size() + 1);  // where each set's references start
+    std::vector<std::uint32_t> setPlaces(sets.size(), UINT32_MAX);  // each reader's top place
     for (std::size_t i = 0; i < n; ++i) {
       CopyKinds::Kind* kind = kinds.Of(i, _recorded);
       if (kind && !kind->Recorded) Record(*kind, kinds, plan, sets);
       const MadeKind* made = kind ? kind->Made : nullptr;
-      KindRefs refs(made, sets, _fixups, static_cast<std::int32_t>(i));
+      KindRefs refs(made, sets, setPlaces, _fixups, static_cast<std::int32_t>(i));
       SceneObject* o = ObjectCopier::Make(made ? *made->Plan : plan, &_objects, &_comps, made ? &refs : nullptr);
       _pending.push_back(o);
       Elements(plan, _objects, _comps, _elements);
@@ -613,19 +614,25 @@ class Loader {
   // A copy's pending references as fixups of its own, as its columns would have left them.
   class KindRefs final : public ObjectCopier::PendingRefs {
    public:
-    KindRefs(const MadeKind* made, std::vector<FieldColumns>& sets, RefFixups& out, std::int32_t row)
-        : _made(made), _sets(sets), _out(out), _row(row) {}
+    KindRefs(const MadeKind* made, std::vector<FieldColumns>& sets, std::vector<std::uint32_t>& places, RefFixups& out,
+             std::int32_t row)
+        : _made(made), _sets(sets), _places(places), _out(out), _row(row) {}
     void Met(std::uint32_t number, void* field) override {
       RefFixup f = _made->Refs[number];
       f.Field = field;
       f.Row = _row;
-      if (_made->Batch == SIZE_MAX) f.Container = _sets[_made->RefSets[number]].Reader.TopPlace();
+      if (_made->Batch == SIZE_MAX) {
+        const std::uint32_t set = _made->RefSets[number];
+        if (_places[set] == UINT32_MAX) _places[set] = _sets[set].Reader.TopPlace();
+        f.Container = _places[set];
+      }
       _out.List.push_back(f);
     }
 
    private:
     const MadeKind* _made;
     std::vector<FieldColumns>& _sets;
+    std::vector<std::uint32_t>& _places;  // the sets' top places, found once a batch
     RefFixups& _out;
     std::int32_t _row;
   };

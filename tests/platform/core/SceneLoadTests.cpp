@@ -196,6 +196,62 @@ constexpr const char* RichLevel = R"({"objects":[
 // Each scene's objects as a file would hold them: names, order, ids and references.
 std::string Written() { return SceneFile::ToJson(Scene::Roots()).dump(); }
 
+// A block of a field as levels hold them by the thousand: copied whole, with a list of its own
+// and a reference its batch's columns give.
+class Block : public Component {
+  QR_COMPONENT(Block)
+ public:
+  static constexpr bool CopiedWhole = true;
+  int Type = 0;
+  Recorder* Field = nullptr;
+  std::vector<int> Sizes;
+  void Fields(FieldVisitor& v) override {
+    v.Field("Type", Type);
+    v.Field("Field", Field);
+    v.Field("Sizes", Sizes);
+  }
+};
+
+// Batches of copies of a few kinds: the same level each time it is loaded, whatever play did to
+// the copies of the load before; a bad value after kinds were seen is still met where it is.
+TEST_F(SceneLoads, ALevelOfBatchCopiesBuildsTheSameEachTime) {
+  ComponentRegistry::Register<Block>();
+  SceneObject* tmpl = Scene::CreateDetached("B");
+  static_cast<Block*>(tmpl->AttachLoaded(ComponentRegistry::Make("Block")))->Sizes = {1, 2};
+  SceneObject* half = Scene::CreateDetached("half");
+  half->GetNode().SetParent(&tmpl->GetNode(), false);
+  half->AttachLoaded(ComponentRegistry::Make("Recorder"));
+  Templates::Add("B", tmpl);
+  auto level = [](const char* types) {
+    return std::string(R"({"objects":[{"id":1,"name":"f","components":[{"id":2,"type":"Recorder","fields":{"Label":"field"}}]},
+      {"id":3,"name":"group","children":[{"id":4,"batch":"B","count":8,"set":{"1":{"Type":)") + types +
+           R"(,"Field":{"all":2}}}},{"id":40,"batch":"B","count":3,"set":{"1":{"Type":[3,0,3],"Field":{"all":2}}}}]}]})";
+  };
+  const std::string path = File("blocks.json", level("[0,3,0,3,3,0,0,3]"));
+  SceneManager::LoadSceneFileNow(path, 1);
+  const std::string first = Written();
+  Recorder* field = Scene::Find("f")->GetComponent<Recorder>();
+  std::vector<Block*> blocks = Scene::Find("group")->GetComponentsInChildren<Block>();
+  ASSERT_EQ(blocks.size(), 11u);
+  const int types[] = {0, 3, 0, 3, 3, 0, 0, 3, 3, 0, 3};
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(blocks[i]->Type, types[i]) << i;
+    EXPECT_EQ(blocks[i]->Field, field) << i;
+    EXPECT_EQ(blocks[i]->Sizes, (std::vector<int>{1, 2})) << i;
+  }
+  // Play changes the copies; the next load of the level does not see it.
+  for (Block* b : blocks) {
+    b->Sizes.push_back(9);
+    b->Type = 1;
+  }
+  SceneManager::LoadSceneFileNow(path, 1);
+  EXPECT_EQ(Written(), first);
+  EXPECT_EQ(static_cast<Block*>(tmpl->Components()[0].get())->Sizes, (std::vector<int>{1, 2}));
+
+  ExpectRefused(File("bad.json", level(R"([0,3,0,3,3,0,"x",3])")), "/objects/1/children/0/set/1/Type: expected a whole number");
+  EXPECT_EQ(Scene::ObjectCount(), 0u);
+}
+
 TEST_F(SceneLoads, TheNextLevelIsReadAheadAndBuildsAsIfReadAtItsLoad) {
   const std::string first = File("first.json", R"({"objects":[{"id":1,"name":"first"}]})");
   const std::string next = File("next.json", RichLevel);

@@ -498,7 +498,6 @@ class Loader {
       _kinds.push_back(std::move(k));
     }
 
-    const CopyPlan& Template() const { return _plan; }
     const std::vector<std::size_t>& ElementList() const { return _elements; }
     const std::vector<std::string_view>& Names() const { return _names; }
     std::size_t Batch() const { return _batch; }

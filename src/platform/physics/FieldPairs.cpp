@@ -76,12 +76,19 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
     const auto mask = static_cast<std::uint32_t>(tp->m_collisionFilterMask);
     if (!(mask & PhysicsLayers::TriggersOnlyMask())) continue;
     const TriggerBox box = BoxOf(*t->Object);
+    // A field's blocks mostly share one layer: its mask is looked up once per run of them.
+    int maskLayer = -1;
+    std::uint32_t layerMask = PhysicsLayers::CollisionMask(maskLayer);
     // The same test as the broadphase's filter: both layers' bits, and a trigger on one side.
     grid.Query(tp->m_aabbMin, tp->m_aabbMax, [&](std::uint32_t slot, const FieldGrid::Entry& e) {
       // The filter asks the entry's copy of the collider's layer and kind; a switched-off
       // (parked) block is hidden, never walked. The collider itself, a cache miss away, is read
       // only for a block that may pair.
-      if (!(Bit(e.Layer) & mask) || !(group & PhysicsLayers::CollisionMask(e.Layer))) return;
+      if (e.Layer != maskLayer) {
+        maskLayer = e.Layer;
+        layerMask = PhysicsLayers::CollisionMask(maskLayer);
+      }
+      if (!(Bit(e.Layer) & mask) || !(group & layerMask)) return;
       if (!t->BuiltTrigger && !e.Trigger) return;
       // Most steps hold no pair at all: then a block apart from the trigger's box is passed by.
       // A pair, though, lives on while the bounds meet.

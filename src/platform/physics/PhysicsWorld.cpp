@@ -209,6 +209,7 @@ struct PhysicsWorld::Impl {
   std::uint64_t MovedPasses = 0;  // passes over the moved nodes
   unsigned LayerRevision = 0;
   Engine::HookId Hook = -1;
+  std::uint64_t HookRemovals = 0;  // Engine::HookRemovals() when Hook was last found installed
   bool InSync = false;
   bool Stepping = false;
   std::size_t LiveStates = 0;  // records whose collider has not been forgotten yet
@@ -311,6 +312,10 @@ struct PhysicsWorld::Impl {
   }
 
   void EnsureHook() {
+    // Asked at every registration (a field's reveal makes thousands): the hooks are looked
+    // through again only after some were removed.
+    if (Hook >= 0 && HookRemovals == Engine::HookRemovals()) return;
+    HookRemovals = Engine::HookRemovals();
     if (Hook >= 0 && Engine::HasHook(Hook)) return;
     Hook = Engine::AddHook(FrameStage::FixedStep, [] {
       if (g_world) g_world->Step(Time::FixedDeltaTime());

@@ -38,7 +38,7 @@ add_library(qr::sdl2 ALIAS qr_sdl2)
 
 add_library(qr_bullet INTERFACE)
 target_include_directories(qr_bullet SYSTEM INTERFACE "${QR_WEB_PREFIX}/include/bullet")
-foreach(lib BulletSoftBody BulletDynamics BulletCollision LinearMath)
+foreach(lib BulletDynamics BulletCollision LinearMath)
   target_link_libraries(qr_bullet INTERFACE "${QR_WEB_PREFIX}/lib/lib${lib}.a")
 endforeach()
 add_library(qr::bullet ALIAS qr_bullet)

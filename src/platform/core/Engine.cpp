@@ -18,13 +18,17 @@ Engine::HookId Engine::AddHook(FrameStage stage, std::function<void()> fn) {
 
 void Engine::RemoveHook(HookId id) {
   std::erase_if(_hooks, [id](const Hook& h) { return h.Id == id; });
+  ++_hookRemovals;
 }
 
 bool Engine::HasHook(HookId id) {
   return std::any_of(_hooks.begin(), _hooks.end(), [id](const Hook& h) { return h.Id == id; });
 }
 
-void Engine::ClearHooks() { _hooks.clear(); }
+void Engine::ClearHooks() {
+  _hooks.clear();
+  ++_hookRemovals;
+}
 
 void Engine::RunHooks(FrameStage stage) {
   for (std::size_t i = 0; i < _hooks.size(); ++i)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,8 @@ class Engine {
   static void RemoveHook(HookId id);
   // True while the hook is installed (ClearHooks removes every hook).
   static bool HasHook(HookId id);
+  // Goes up whenever hooks are removed: a hook found installed stays so while it holds.
+  static std::uint64_t HookRemovals() { return _hookRemovals; }
 
   // Runs one frame of deltaTime game seconds; while paused (Pause) only its input and
   // drawing run and no game time passes. realSeconds is what the frame really took, as the
@@ -55,6 +58,7 @@ class Engine {
   static void PausedFrame();
   static inline std::vector<Hook> _hooks;
   static inline HookId _nextHook = 0;
+  static inline std::uint64_t _hookRemovals = 0;
   static inline double _accumulator = 0.0;
 };
 

@@ -42,6 +42,11 @@ inline glm::vec4 Column(const glm::mat4& a, const glm::vec4& c) {
   const Lanes l[4] = {Load(a[0]), Load(a[1]), Load(a[2]), Load(a[3])};
   return Column(l, c);
 }
+// glm::translate(identity, p)'s last column: e0 p.x + e1 p.y + e2 p.z + e3.
+inline glm::vec4 Translation(const glm::vec3& p) {
+  const Lanes e0 = {1, 0, 0, 0}, e1 = {0, 1, 0, 0}, e2 = {0, 0, 1, 0}, e3 = {0, 0, 0, 1};
+  return Unload(e0 * p.x + e1 * p.y + e2 * p.z + e3);
+}
 // glm's matrix times vector pairs its terms: (a0 v0 + a1 v1) + (a2 v2 + a3 v3).
 inline glm::vec4 Apply(const glm::mat4& a, const glm::vec4& v) {
   return Unload((Load(a[0]) * v[0] + Load(a[1]) * v[1]) + (Load(a[2]) * v[2] + Load(a[3]) * v[3]));
@@ -52,6 +57,7 @@ inline glm::vec4 Column(const glm::mat4& a, const glm::vec4& c) {
   return a[0] * c[0] + a[1] * c[1] + a[2] * c[2] + a[3] * c[3];
 }
 inline glm::vec4 Apply(const glm::mat4& a, const glm::vec4& v) { return a * v; }
+inline glm::vec4 Translation(const glm::vec3& p) { return glm::translate(glm::mat4(1.0f), p)[3]; }
 #endif
 
 }  // namespace
@@ -129,14 +135,13 @@ std::uint8_t Node::PositionKey(const glm::vec3& p) {
   return static_cast<std::uint8_t>(0x8u | (p.x < 0.0f ? 1u : 0u) | (p.y < 0.0f ? 2u : 0u) | (p.z < 0.0f ? 4u : 0u));
 }
 
-void Node::Refresh() const {
-  if (!_dirty) return;
+void Node::RefreshDirty() const {
   // A block growing back or a body driven along only moves: the rotation columns of the
   // world matrix stay bit for bit what the full product below gives, as long as the
   // position's signs do (it enters them only as signed zeros), and the translation column is
   // that product's last column, with the local matrix's last column equal to translate()'s.
   const std::uint8_t key = PositionKey(_localPosition);
-  const glm::vec4 translation = glm::translate(glm::mat4(1.0f), _localPosition)[3];
+  const glm::vec4 translation = Translation(_localPosition);
   if (_positionOnly && key != 0 && key == _refreshedKey) {
     if (_parent) {
       _world[3] = Column(_parent->LocalToWorld(), translation);
@@ -191,10 +196,6 @@ void Node::SetLocal(const glm::vec3& p, const glm::quat& q, const glm::vec3& s) 
 glm::vec3 Node::LocalEulerAngles() const { return MathUtil::QuatToEuler(_localRotation); }
 void Node::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(MathUtil::EulerToQuat(degrees)); }
 
-const glm::mat4& Node::LocalToWorld() const {
-  Refresh();
-  return _world;
-}
 const glm::mat4& Node::WorldToLocal() const {
   const glm::mat4& world = LocalToWorld();
   if (!_worldToLocalValid) {
@@ -203,11 +204,6 @@ const glm::mat4& Node::WorldToLocal() const {
     _worldToLocalValid = true;
   }
   return *_worldToLocal;
-}
-glm::vec3 Node::Position() const { return glm::vec3(LocalToWorld()[3]); }
-glm::quat Node::Rotation() const {
-  Refresh();
-  return _worldRotation;
 }
 glm::vec3 Node::LossyScale() const {
   return _parent ? _parent->LossyScale() * _localScale : _localScale;

@@ -38,8 +38,12 @@ class Node {
   void SetLocal(const glm::vec3& p, const glm::quat& q, const glm::vec3& s);
 
   // World placement.
-  glm::vec3 Position() const;
-  glm::quat Rotation() const;
+  // Inline: most reads find the node up to date, and they come by the million.
+  glm::vec3 Position() const { return glm::vec3(LocalToWorld()[3]); }
+  glm::quat Rotation() const {
+    Refresh();
+    return _worldRotation;
+  }
   glm::vec3 LossyScale() const;
   // How many times the world matrix was worked out whole (a rotation or scale changed, here
   // or above, or the parent did). While the count stays, only the position has changed since:
@@ -56,7 +60,10 @@ class Node {
   void SetRotation(const glm::quat& q);
   void SetEulerAngles(const glm::vec3& degrees);
   void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
-  const glm::mat4& LocalToWorld() const;
+  const glm::mat4& LocalToWorld() const {
+    Refresh();
+    return _world;
+  }
   const glm::mat4& WorldToLocal() const;
 
   glm::vec3 Forward() const;
@@ -112,7 +119,10 @@ class Node {
   // positionOnly: only the local position changed (the parent and the local rotation and
   // scale did not), which lets Refresh keep the rotation part of the world matrix.
   void MarkDirty(bool positionOnly = false);
-  void Refresh() const;
+  void Refresh() const {
+    if (_dirty) RefreshDirty();
+  }
+  void RefreshDirty() const;
   // Sign and finiteness of the local position, the only way the rotation columns of the
   // world matrix depend on it (through the signs of zero products); 0 when unknown.
   static std::uint8_t PositionKey(const glm::vec3& p);

@@ -58,7 +58,8 @@ class FieldGrid {
     return (static_cast<double>(Coord(hi.x() + _reach) - Coord(lo.x() - _reach)) + 1) *
            (static_cast<double>(Coord(hi.z() + _reach) - Coord(lo.z() - _reach)) + 1);
   }
-  // Calls f(slot, entry) for every shown entry whose bounds meet [lo, hi].
+  // Calls f(slot, entry) for every shown entry whose bounds meet [lo, hi]; f must not change
+  // the grid.
   template <class F>
   void Query(const btVector3& lo, const btVector3& hi, F&& f) const {
     if (Size() == 0) return;
@@ -66,9 +67,11 @@ class FieldGrid {
     const long z0 = Coord(lo.z() - _reach), z1 = Coord(hi.z() + _reach);
     const long cx0 = std::max(x0, _x0), cx1 = std::min(x1, _x0 + _nx - 1);
     const long cz0 = std::max(z0, _z0), cz1 = std::min(z1, _z0 + _nz - 1);
-    for (long x = cx0; x <= cx1; ++x)
-      for (long z = cz0; z <= cz1; ++z) {
-        for (std::uint32_t slot = _cells[Index(x, z)]; slot != None;) {
+    if (cz0 > cz1) return;
+    for (long x = cx0; x <= cx1; ++x) {
+      const std::uint32_t* row = _cells.data() + Index(x, cz0);
+      for (long z = 0; z <= cz1 - cz0; ++z) {
+        for (std::uint32_t slot = row[z]; slot != None;) {
           const Entry& e = Slot(slot);
           const std::uint32_t next = e.Next;
           if (e.Lo.x() <= hi.x() && e.Hi.x() >= lo.x() && e.Lo.y() <= hi.y() && e.Hi.y() >= lo.y() &&
@@ -77,6 +80,7 @@ class FieldGrid {
           slot = next;
         }
       }
+    }
   }
   // Calls f(slot, entry) for every entry, hidden ones too.
   template <class F>

@@ -67,6 +67,7 @@ std::uint64_t FieldPairs::Key(const ColliderState* trigger, std::uint32_t slot) 
 }
 
 void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGrid& grid, const btDispatcherInfo& info) {
+  Settle();
   if (grid.Size() == 0 && _pairs.empty()) return;
   for (Pair& p : _pairs) p.Seen = false;
   for (ColliderState* t : triggers) {
@@ -76,12 +77,19 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
     const auto mask = static_cast<std::uint32_t>(tp->m_collisionFilterMask);
     if (!(mask & PhysicsLayers::TriggersOnlyMask())) continue;
     const TriggerBox box = BoxOf(*t->Object);
+    // A field's blocks mostly share one layer: its mask is looked up once per run of them.
+    int maskLayer = -1;
+    std::uint32_t layerMask = PhysicsLayers::CollisionMask(maskLayer);
     // The same test as the broadphase's filter: both layers' bits, and a trigger on one side.
     grid.Query(tp->m_aabbMin, tp->m_aabbMax, [&](std::uint32_t slot, const FieldGrid::Entry& e) {
       // The filter asks the entry's copy of the collider's layer and kind; a switched-off
       // (parked) block is hidden, never walked. The collider itself, a cache miss away, is read
       // only for a block that may pair.
-      if (!(Bit(e.Layer) & mask) || !(group & PhysicsLayers::CollisionMask(e.Layer))) return;
+      if (e.Layer != maskLayer) {
+        maskLayer = e.Layer;
+        layerMask = PhysicsLayers::CollisionMask(maskLayer);
+      }
+      if (!(Bit(e.Layer) & mask) || !(group & layerMask)) return;
       if (!t->BuiltTrigger && !e.Trigger) return;
       // Most steps hold no pair at all: then a block apart from the trigger's box is passed by.
       // A pair, though, lives on while the bounds meet.
@@ -124,7 +132,13 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
       ++i;
       continue;
     }
-    if (!p.Algorithm) p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!p.Algorithm) {
+      if (TryFirstTest(p, w0, w1)) {
+        ++i;
+        continue;
+      }
+      p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    }
     if (p.Algorithm) {
       btManifoldResult result(&w0, &w1);
       p.Algorithm->processCollision(&w0, &w1, info, &result);
@@ -132,6 +146,69 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
     }
     ++i;
   }
+}
+
+bool FieldPairs::Touches(const btPersistentManifold& m) {
+  for (int j = 0; j < m.getNumContacts(); ++j)
+    if (m.getContactPoint(j).getDistance() < btScalar(0)) return true;
+  return false;
+}
+
+bool FieldPairs::TryFirstTest(Pair& p, const btCollisionObjectWrapper& w0, const btCollisionObjectWrapper& w1) {
+  // Only where the dispatcher would make Bullet's box-box algorithm with a manifold of its own.
+  const btCollisionObject* o0 = w0.getCollisionObject();
+  const btCollisionObject* o1 = w1.getCollisionObject();
+  if (w0.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE ||
+      w1.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE || !_dispatcher.needsCollision(o0, o1))
+    return false;
+  FirstTest f;
+  f.Points.Run(w0, w1);
+  // No point: the manifold would stay empty, and an empty manifold is no different from none.
+  if (f.Points.Count() == 0) return true;
+  // Touching for sure, the pair is reported at once; anything nearer the edge takes the full path.
+  if (!f.Points.SurelyTouches(w0.getWorldTransform(), w1.getWorldTransform(), BreakingThreshold(_dispatcher, *o0, *o1)))
+    return false;
+  f.TriggerWorld = p.Trigger->Object->getWorldTransform();
+  f.BlockWorld = p.BlockObject->getWorldTransform();
+  f.TriggerShape = p.Trigger->Object->getCollisionShape();
+  p.Waiting = static_cast<int>(_waiting.size());
+  _waiting.push_back(f);
+  return true;
+}
+
+void FieldPairs::Make(Pair& p, const FirstTest& f) {
+  // The manifold reads its objects' own places (and the trigger may have moved or been
+  // reshaped since): they stand where the test met them while the points go in.
+  btCollisionObject* trigger = p.Trigger->Object;
+  btCollisionObject* block = p.BlockObject.get();
+  const btTransform triggerNow = trigger->getWorldTransform();
+  btCollisionShape* shapeNow = trigger->getCollisionShape();
+  trigger->setWorldTransform(f.TriggerWorld);
+  if (shapeNow != f.TriggerShape) trigger->setCollisionShape(f.TriggerShape);
+  block->setWorldTransform(f.BlockWorld);
+  btCollisionObject* o0 = p.TriggerFirst ? trigger : block;
+  btCollisionObject* o1 = p.TriggerFirst ? block : trigger;
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+  p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  btManifoldArray own;
+  if (p.Algorithm) p.Algorithm->getAllContactManifolds(own);
+  if (own.size() == 1) {
+    p.Manifold = own[0];
+    btManifoldResult result(&w0, &w1);
+    result.setPersistentManifold(p.Manifold);
+    f.Points.Replay(result);
+  }
+  if (shapeNow != f.TriggerShape) trigger->setCollisionShape(shapeNow);
+  trigger->setWorldTransform(triggerNow);
+  p.Waiting = -1;
+}
+
+void FieldPairs::Settle() {
+  if (_waiting.empty()) return;
+  for (Pair& p : _pairs)
+    if (p.Waiting >= 0) Make(p, _waiting[static_cast<std::size_t>(p.Waiting)]);
+  _waiting.clear();
 }
 
 void FieldPairs::Add(ColliderState* trigger, ColliderState* block, std::uint32_t slot) {
@@ -158,6 +235,7 @@ void FieldPairs::Release(Pair& p) {
   }
   p.Algorithm = nullptr;
   p.Manifold = nullptr;
+  p.Waiting = -1;
   if (p.BlockObject) _spare.push_back(std::move(p.BlockObject));
 }
 
@@ -184,6 +262,7 @@ void FieldPairs::Clear() {
   for (Pair& p : _pairs) Release(p);
   _pairs.clear();
   _index.clear();
+  _waiting.clear();
 }
 
 }  // namespace qr

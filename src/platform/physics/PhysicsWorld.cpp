@@ -209,6 +209,7 @@ struct PhysicsWorld::Impl {
   std::uint64_t MovedPasses = 0;  // passes over the moved nodes
   unsigned LayerRevision = 0;
   Engine::HookId Hook = -1;
+  std::uint64_t HookRemovals = 0;  // Engine::HookRemovals() when Hook was last found installed
   bool InSync = false;
   bool Stepping = false;
   std::size_t LiveStates = 0;  // records whose collider has not been forgotten yet
@@ -311,6 +312,10 @@ struct PhysicsWorld::Impl {
   }
 
   void EnsureHook() {
+    // Asked at every registration (a field's reveal makes thousands): the hooks are looked
+    // through again only after some were removed.
+    if (Hook >= 0 && HookRemovals == Engine::HookRemovals()) return;
+    HookRemovals = Engine::HookRemovals();
     if (Hook >= 0 && Engine::HasHook(Hook)) return;
     Hook = Engine::AddHook(FrameStage::FixedStep, [] {
       if (g_world) g_world->Step(Time::FixedDeltaTime());
@@ -1141,12 +1146,8 @@ struct PhysicsWorld::Impl {
         touched1 = pt.m_index1;
       }
     }
-    FieldContacts->ForEachTouching([this](ColliderState* t, ColliderState* b, const btPersistentManifold& m) {
-      for (int j = 0; j < m.getNumContacts(); ++j) {
-        if (m.getContactPoint(j).getDistance() >= 0.0f || !PhysicsLayers::Collide(t->Layer, b->Layer)) continue;
-        Contacts.Touch(t, b, true);
-        break;
-      }
+    FieldContacts->ForEachTouching([this](ColliderState* t, ColliderState* b) {
+      if (PhysicsLayers::Collide(t->Layer, b->Layer)) Contacts.Touch(t, b, true);
     });
   }
 

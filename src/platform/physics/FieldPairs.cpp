@@ -58,7 +58,8 @@ bool ClearlyApart(const btCollisionShape* a, const btTransform& ta, const btColl
 }
 }  // namespace
 
-FieldPairs::FieldPairs(btCollisionConfiguration* config) : _dispatcher(config) {}
+FieldPairs::FieldPairs(btCollisionConfiguration* config, bool recordFirstTests)
+    : _dispatcher(config), _record(recordFirstTests) {}
 
 FieldPairs::~FieldPairs() { Clear(); }
 
@@ -133,7 +134,7 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
       continue;
     }
     if (!p.Algorithm) {
-      if (TryFirstTest(p, w0, w1)) {
+      if (_record && TryFirstTest(p, w0, w1)) {
         ++i;
         continue;
       }

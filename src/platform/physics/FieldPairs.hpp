@@ -87,6 +87,10 @@ class FieldPairs {
   std::unordered_map<std::uint64_t, std::size_t> _index;
   std::vector<std::unique_ptr<btCollisionObject>> _spare;
   std::vector<FirstTest> _waiting;
+  // The breaking threshold of the last two shapes met, whichever way round: the shape cache's
+  // shapes never change, and a sensor meets block after block of one size.
+  const btCollisionShape* _thresholdOf[2] = {nullptr, nullptr};
+  btScalar _threshold = 0;
   bool _record;
 };
 

@@ -1,5 +1,8 @@
 #include "platform/physics/FieldPairs.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/physics/BoxGap.hpp"
 #include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/ColliderState.hpp"
@@ -58,7 +61,8 @@ bool ClearlyApart(const btCollisionShape* a, const btTransform& ta, const btColl
 }
 }  // namespace
 
-FieldPairs::FieldPairs(btCollisionConfiguration* config) : _dispatcher(config) {}
+FieldPairs::FieldPairs(btCollisionConfiguration* config, bool recordFirstTests)
+    : _dispatcher(config), _record(recordFirstTests) {}
 
 FieldPairs::~FieldPairs() { Clear(); }
 
@@ -133,7 +137,7 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
       continue;
     }
     if (!p.Algorithm) {
-      if (TryFirstTest(p, w0, w1)) {
+      if (_record && TryFirstTest(p, w0, w1)) {
         ++i;
         continue;
       }
@@ -166,8 +170,14 @@ bool FieldPairs::TryFirstTest(Pair& p, const btCollisionObjectWrapper& w0, const
   // No point: the manifold would stay empty, and an empty manifold is no different from none.
   if (f.Points.Count() == 0) return true;
   // Touching for sure, the pair is reported at once; anything nearer the edge takes the full path.
-  if (!f.Points.SurelyTouches(w0.getWorldTransform(), w1.getWorldTransform(), BreakingThreshold(_dispatcher, *o0, *o1)))
-    return false;
+  const btCollisionShape* lo = std::min(o0->getCollisionShape(), o1->getCollisionShape(), std::less<>());
+  const btCollisionShape* hi = std::max(o0->getCollisionShape(), o1->getCollisionShape(), std::less<>());
+  if (lo != _thresholdOf[0] || hi != _thresholdOf[1]) {
+    _threshold = BreakingThreshold(_dispatcher, *o0, *o1);
+    _thresholdOf[0] = lo;
+    _thresholdOf[1] = hi;
+  }
+  if (!f.Points.SurelyTouches(w0.getWorldTransform(), w1.getWorldTransform(), _threshold)) return false;
   f.TriggerWorld = p.Trigger->Object->getWorldTransform();
   f.BlockWorld = p.BlockObject->getWorldTransform();
   f.TriggerShape = p.Trigger->Object->getCollisionShape();
@@ -263,6 +273,7 @@ void FieldPairs::Clear() {
   _pairs.clear();
   _index.clear();
   _waiting.clear();
+  _thresholdOf[0] = _thresholdOf[1] = nullptr;
 }
 
 }  // namespace qr

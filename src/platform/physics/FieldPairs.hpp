@@ -22,7 +22,9 @@ class FieldGrid;
 // bounds meet; the manifolds live on a dispatcher of their own.
 class FieldPairs {
  public:
-  explicit FieldPairs(btCollisionConfiguration* config);
+  // recordFirstTests off: every pair's first box test runs on its own algorithm and manifold,
+  // the plain way, to compare against.
+  explicit FieldPairs(btCollisionConfiguration* config, bool recordFirstTests = true);
   ~FieldPairs();
   FieldPairs(const FieldPairs&) = delete;
   FieldPairs& operator=(const FieldPairs&) = delete;
@@ -41,6 +43,11 @@ class FieldPairs {
   void Clear();
   std::size_t Count() const { return _pairs.size(); }
 
+  // Calls f(trigger, block, manifold or null) for every pair, in order.
+  template <class F>
+  void ForEachPair(F&& f) const {
+    for (const Pair& p : _pairs) f(p.Trigger, p.Block, p.Manifold);
+  }
   // Calls f(trigger, block) for every pair whose manifold holds a point below distance 0.
   template <class F>
   void ForEachTouching(F&& f) const {
@@ -80,6 +87,11 @@ class FieldPairs {
   std::unordered_map<std::uint64_t, std::size_t> _index;
   std::vector<std::unique_ptr<btCollisionObject>> _spare;
   std::vector<FirstTest> _waiting;
+  // The breaking threshold of the last two shapes met, whichever way round: the shape cache's
+  // shapes never change, and a sensor meets block after block of one size.
+  const btCollisionShape* _thresholdOf[2] = {nullptr, nullptr};
+  btScalar _threshold = 0;
+  bool _record;
 };
 
 inline void FieldPairs::Drop(ColliderState* s) {

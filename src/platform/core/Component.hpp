@@ -33,11 +33,13 @@ template <class T> std::vector<signed char>& IsATable() {
   static std::vector<signed char> table;
   return table;
 }
-// True only when the components of class number k are known not to be a T.
-template <class T> bool KnownNotA(int k) {
+// Whether the components of class number k are a T: 1 yes, 0 no, -1 not known yet.
+template <class T> int KnownIsA(int k) {
   const std::vector<signed char>& table = IsATable<T>();
-  return k >= 0 && static_cast<std::size_t>(k) < table.size() && table[static_cast<std::size_t>(k)] == 0;
+  return k >= 0 && static_cast<std::size_t>(k) < table.size() ? table[static_cast<std::size_t>(k)] : -1;
 }
+// True only when the components of class number k are known not to be a T.
+template <class T> bool KnownNotA(int k) { return KnownIsA<T>(k) == 0; }
 }  // namespace detail
 
 // Which hooks a class overrides; found at compile time so idle components cost nothing.

@@ -131,7 +131,20 @@ void Scene::RunStartSteps() {
   while (!_startQueue.empty()) {
     std::vector<Component*> batch;
     batch.swap(_startQueue);
-    for (Component* c : batch) {
+    const std::size_t n = batch.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      // A level's start steps are mostly a field's blocks, each on lines of its own: the
+      // component is asked for eight ahead and its object (flags, component list, node) four
+      // ahead, once the component has come.
+      if (i + 8 < n) {
+        Prefetch(batch[i + 8]);
+        Prefetch(reinterpret_cast<const char*>(batch[i + 8]) + 64);
+      }
+      if (i + 4 < n) {
+        const char* o = reinterpret_cast<const char*>(batch[i + 4]->_object);
+        for (std::size_t at = 0; at < 256; at += 64) Prefetch(o + at);
+      }
+      Component* c = batch[i];
       c->_startQueued = false;
       if (c->_started || !c->IsActiveAndEnabled()) continue;
       c->_started = true;
@@ -186,8 +199,11 @@ void Scene::DestroyComponent(Component* c, bool objectGoes) {
   if (c->_destroyed) return;
   bool live = c->_object->_inScene && Application::IsPlaying();
   if (live) {
+    const Component* was = _goingWithClear;
+    _goingWithClear = _clearing && objectGoes ? c : nullptr;
     OnComponentDeactivated(c, true);
     if (c->_awoken && c->MayRun(HookDestroy)) c->OnDestroy();
+    _goingWithClear = was;
   }
   c->_destroyed = true;
   if ((c->_hooks & HookPhysics) && c->_object->_physicsHandlers > 0) --c->_object->_physicsHandlers;

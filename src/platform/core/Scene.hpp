@@ -70,6 +70,10 @@ class Scene {
   static void Clear(bool keepPersistent);
   // True while Clear takes the scene down (systems may then let go of everything at once).
   static bool Clearing() { return _clearing; }
+  // True while c's switch-off and destruction hooks run because a clear takes it down with its
+  // object: the object is deleted before the same clear ends, so what its destructor undoes
+  // anyway need not be undone by the hooks first.
+  static bool GoesWithClear(const Component* c) { return c == _goingWithClear; }
 
   // Lifecycle bookkeeping used by SceneObject and Component.
   static void OnComponentActivated(Component* c);
@@ -103,6 +107,7 @@ class Scene {
   static inline std::vector<SceneObject*> _compactObjects;
   static inline std::size_t _objectCount = 0;
   static inline bool _clearing = false;
+  static inline const Component* _goingWithClear = nullptr;
 };
 
 }  // namespace qr

@@ -46,20 +46,25 @@ class SceneObject {
   // deletes them reads every line of the object (its names last) and more of the components.
   static void PrefetchChildrenAhead(const std::vector<Node*>& children, std::size_t i, bool whole = false) {
     const std::size_t n = children.size();
-    if (i + 6 < n) Prefetch(children[i + 6]);
-    if (i + 4 < n) {
-      const char* o = reinterpret_cast<const char*>(children[i + 4]->Object());
+    // Deleting reads more of each child and waits longer on it, so it asks further ahead.
+    const std::size_t step = whole ? 2 : 1;
+    if (i + 6 * step < n) Prefetch(children[i + 6 * step]);
+    if (i + 4 * step - (whole ? 2 : 0) < n) {
+      const char* o = reinterpret_cast<const char*>(children[i + 4 * step - (whole ? 2 : 0)]->Object());
       Prefetch(o);
       if (whole)
         for (std::size_t at = 64; at < sizeof(SceneObject); at += 64) Prefetch(o + at);
     }
-    if (i + 2 < n) Prefetch(children[i + 2]->Object()->_components.data());
-    if (i + 1 < n) {
-      const ComponentList& list = children[i + 1]->Object()->_components;
+    if (i + 2 * step < n) Prefetch(children[i + 2 * step]->Object()->_components.data());
+    if (i + step < n) {
+      const ComponentList& list = children[i + step]->Object()->_components;
       for (std::size_t k = 0; k < list.size() && k < KnownClasses; ++k) {
         const char* c = reinterpret_cast<const char*>(list[k].get());
         Prefetch(c);
-        if (whole) Prefetch(c + 64);
+        if (whole) {
+          Prefetch(c + 64);
+          Prefetch(c + 128);
+        }
       }
     }
   }
@@ -99,10 +104,14 @@ class SceneObject {
   int KnownClass(std::size_t i) const { return i < KnownClasses ? _classOf[i] : -1; }
   template <class T> T* GetComponent() const {
     for (std::size_t i = 0; i < _components.size(); ++i) {
-      if (Passes<T>(i)) continue;
+      // One look at the class list answers both ways for the first components.
+      const int known = Known<T>(i);
+      if (known == 0) continue;
       Component* c = _components[i].get();
-      if (!c->_destroyed)
-        if (auto* t = c->template As<T>()) return t;
+      if (c->_destroyed) continue;
+      if constexpr (std::is_base_of_v<Component, T>)
+        if (known > 0) return static_cast<T*>(c);
+      if (auto* t = c->template As<T>()) return t;
     }
     return nullptr;
   }
@@ -184,13 +193,16 @@ class SceneObject {
   explicit SceneObject(std::string name);
 
   Component* Attach(std::unique_ptr<Component> c, bool runLifecycle);
-  // True when component i is known not to be a T without reading it.
-  template <class T> bool Passes(std::size_t i) const {
+  // Whether component i is a T as far as the class list tells without reading it: 1 yes,
+  // 0 no, -1 not known.
+  template <class T> int Known(std::size_t i) const {
     if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>)
-      return i < KnownClasses && detail::KnownNotA<T>(_classOf[i]);
+      return i < KnownClasses ? detail::KnownIsA<T>(_classOf[i]) : -1;
     else
-      return false;
+      return -1;
   }
+  // True when component i is known not to be a T without reading it.
+  template <class T> bool Passes(std::size_t i) const { return Known<T>(i) == 0; }
   // Takes the class numbers of the first components again (after the list was compacted).
   void RefreshClassList();
   void RefreshActive(bool parentActive);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Application.hpp"
 #include "platform/core/FieldVisitor.hpp"
+#include "platform/core/Scene.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 
@@ -51,6 +52,9 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
+  // Taken down with its object by a scene clear: the destructor, before the clear ends, has the
+  // world forget it, which takes it out just the same (a level's blocks, by the ten thousand).
+  if (Scene::GoesWithClear(this)) return;
   if (_state)
     if (PhysicsWorld* w = PhysicsWorld::Existing()) w->Unregister(*this);
 }

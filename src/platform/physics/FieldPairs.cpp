@@ -1,5 +1,8 @@
 #include "platform/physics/FieldPairs.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/physics/BoxGap.hpp"
 #include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/ColliderState.hpp"
@@ -58,7 +61,8 @@ bool ClearlyApart(const btCollisionShape* a, const btTransform& ta, const btColl
 }
 }  // namespace
 
-FieldPairs::FieldPairs(btCollisionConfiguration* config) : _dispatcher(config) {}
+FieldPairs::FieldPairs(btCollisionConfiguration* config, bool recordFirstTests)
+    : _dispatcher(config), _record(recordFirstTests) {}
 
 FieldPairs::~FieldPairs() { Clear(); }
 
@@ -67,6 +71,7 @@ std::uint64_t FieldPairs::Key(const ColliderState* trigger, std::uint32_t slot) 
 }
 
 void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGrid& grid, const btDispatcherInfo& info) {
+  Settle();
   if (grid.Size() == 0 && _pairs.empty()) return;
   for (Pair& p : _pairs) p.Seen = false;
   for (ColliderState* t : triggers) {
@@ -131,7 +136,13 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
       ++i;
       continue;
     }
-    if (!p.Algorithm) p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!p.Algorithm) {
+      if (_record && TryFirstTest(p, w0, w1)) {
+        ++i;
+        continue;
+      }
+      p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    }
     if (p.Algorithm) {
       btManifoldResult result(&w0, &w1);
       p.Algorithm->processCollision(&w0, &w1, info, &result);
@@ -139,6 +150,75 @@ void FieldPairs::Step(const std::vector<ColliderState*>& triggers, const FieldGr
     }
     ++i;
   }
+}
+
+bool FieldPairs::Touches(const btPersistentManifold& m) {
+  for (int j = 0; j < m.getNumContacts(); ++j)
+    if (m.getContactPoint(j).getDistance() < btScalar(0)) return true;
+  return false;
+}
+
+bool FieldPairs::TryFirstTest(Pair& p, const btCollisionObjectWrapper& w0, const btCollisionObjectWrapper& w1) {
+  // Only where the dispatcher would make Bullet's box-box algorithm with a manifold of its own.
+  const btCollisionObject* o0 = w0.getCollisionObject();
+  const btCollisionObject* o1 = w1.getCollisionObject();
+  if (w0.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE ||
+      w1.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE || !_dispatcher.needsCollision(o0, o1))
+    return false;
+  FirstTest f;
+  f.Points.Run(w0, w1);
+  // No point: the manifold would stay empty, and an empty manifold is no different from none.
+  if (f.Points.Count() == 0) return true;
+  // Touching for sure, the pair is reported at once; anything nearer the edge takes the full path.
+  const btCollisionShape* lo = std::min(o0->getCollisionShape(), o1->getCollisionShape(), std::less<>());
+  const btCollisionShape* hi = std::max(o0->getCollisionShape(), o1->getCollisionShape(), std::less<>());
+  if (lo != _thresholdOf[0] || hi != _thresholdOf[1]) {
+    _threshold = BreakingThreshold(_dispatcher, *o0, *o1);
+    _thresholdOf[0] = lo;
+    _thresholdOf[1] = hi;
+  }
+  if (!f.Points.SurelyTouches(w0.getWorldTransform(), w1.getWorldTransform(), _threshold)) return false;
+  f.TriggerWorld = p.Trigger->Object->getWorldTransform();
+  f.BlockWorld = p.BlockObject->getWorldTransform();
+  f.TriggerShape = p.Trigger->Object->getCollisionShape();
+  p.Waiting = static_cast<int>(_waiting.size());
+  _waiting.push_back(f);
+  return true;
+}
+
+void FieldPairs::Make(Pair& p, const FirstTest& f) {
+  // The manifold reads its objects' own places (and the trigger may have moved or been
+  // reshaped since): they stand where the test met them while the points go in.
+  btCollisionObject* trigger = p.Trigger->Object;
+  btCollisionObject* block = p.BlockObject.get();
+  const btTransform triggerNow = trigger->getWorldTransform();
+  btCollisionShape* shapeNow = trigger->getCollisionShape();
+  trigger->setWorldTransform(f.TriggerWorld);
+  if (shapeNow != f.TriggerShape) trigger->setCollisionShape(f.TriggerShape);
+  block->setWorldTransform(f.BlockWorld);
+  btCollisionObject* o0 = p.TriggerFirst ? trigger : block;
+  btCollisionObject* o1 = p.TriggerFirst ? block : trigger;
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+  p.Algorithm = _dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  btManifoldArray own;
+  if (p.Algorithm) p.Algorithm->getAllContactManifolds(own);
+  if (own.size() == 1) {
+    p.Manifold = own[0];
+    btManifoldResult result(&w0, &w1);
+    result.setPersistentManifold(p.Manifold);
+    f.Points.Replay(result);
+  }
+  if (shapeNow != f.TriggerShape) trigger->setCollisionShape(shapeNow);
+  trigger->setWorldTransform(triggerNow);
+  p.Waiting = -1;
+}
+
+void FieldPairs::Settle() {
+  if (_waiting.empty()) return;
+  for (Pair& p : _pairs)
+    if (p.Waiting >= 0) Make(p, _waiting[static_cast<std::size_t>(p.Waiting)]);
+  _waiting.clear();
 }
 
 void FieldPairs::Add(ColliderState* trigger, ColliderState* block, std::uint32_t slot) {
@@ -165,6 +245,7 @@ void FieldPairs::Release(Pair& p) {
   }
   p.Algorithm = nullptr;
   p.Manifold = nullptr;
+  p.Waiting = -1;
   if (p.BlockObject) _spare.push_back(std::move(p.BlockObject));
 }
 
@@ -191,6 +272,8 @@ void FieldPairs::Clear() {
   for (Pair& p : _pairs) Release(p);
   _pairs.clear();
   _index.clear();
+  _waiting.clear();
+  _thresholdOf[0] = _thresholdOf[1] = nullptr;
 }
 
 }  // namespace qr

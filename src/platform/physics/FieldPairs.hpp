@@ -7,6 +7,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/physics/BoxPointRecord.hpp"
 #include "platform/physics/ColliderState.hpp"
 
 namespace qr {
@@ -21,7 +22,9 @@ class FieldGrid;
 // bounds meet; the manifolds live on a dispatcher of their own.
 class FieldPairs {
  public:
-  explicit FieldPairs(btCollisionConfiguration* config);
+  // recordFirstTests off: every pair's first box test runs on its own algorithm and manifold,
+  // the plain way, to compare against.
+  explicit FieldPairs(btCollisionConfiguration* config, bool recordFirstTests = true);
   ~FieldPairs();
   FieldPairs(const FieldPairs&) = delete;
   FieldPairs& operator=(const FieldPairs&) = delete;
@@ -29,6 +32,10 @@ class FieldPairs {
   // Finds the blocks each trigger's bounds meet now, drops pairs that ended and runs the
   // narrowphase of every pair. triggers: body triggers with their own objects.
   void Step(const std::vector<ColliderState*>& triggers, const FieldGrid& grid, const btDispatcherInfo& info);
+  // Makes the algorithm and manifold, as the last step's first box tests left them, of the
+  // pairs those tests found surely touching and that are still here: most are not, as the
+  // trigger took the block and the block's switching off dropped the pair. Step calls it first.
+  void Settle();
   // Drops every pair of s (a block switched off, reshaped or gone; a trigger gone).
   // Inline: a field switches its blocks off by the hundred a frame, mostly with no pair at all,
   // and while a trigger takes blocks the pairs are few but the blocks switched off many.
@@ -36,11 +43,16 @@ class FieldPairs {
   void Clear();
   std::size_t Count() const { return _pairs.size(); }
 
-  // Calls f(trigger, block, manifold) for every pair whose manifold holds points.
+  // Calls f(trigger, block, manifold or null) for every pair, in order.
+  template <class F>
+  void ForEachPair(F&& f) const {
+    for (const Pair& p : _pairs) f(p.Trigger, p.Block, p.Manifold);
+  }
+  // Calls f(trigger, block) for every pair whose manifold holds a point below distance 0.
   template <class F>
   void ForEachTouching(F&& f) const {
     for (const Pair& p : _pairs)
-      if (p.Manifold && p.Manifold->getNumContacts() > 0) f(p.Trigger, p.Block, *p.Manifold);
+      if (p.Waiting >= 0 || (p.Manifold && Touches(*p.Manifold))) f(p.Trigger, p.Block);
   }
 
  private:
@@ -50,9 +62,20 @@ class FieldPairs {
     std::unique_ptr<btCollisionObject> BlockObject;
     btCollisionAlgorithm* Algorithm = nullptr;
     btPersistentManifold* Manifold = nullptr;
+    int Waiting = -1;  // its first test's points in _waiting, while its manifold is not made
     bool TriggerFirst = true;
     bool Seen = false;
   };
+  // A first box test that surely touched, with what it met: the places and the trigger's shape.
+  struct FirstTest {
+    BoxPointRecord Points;
+    btTransform TriggerWorld, BlockWorld;
+    btCollisionShape* TriggerShape;
+  };
+  static bool Touches(const btPersistentManifold& m);
+  // Runs the pair's first box test; false when the pair needs the full path now.
+  bool TryFirstTest(Pair& p, const btCollisionObjectWrapper& w0, const btCollisionObjectWrapper& w1);
+  void Make(Pair& p, const FirstTest& f);
   static std::uint64_t Key(const ColliderState* trigger, std::uint32_t slot);
   void Add(ColliderState* trigger, ColliderState* block, std::uint32_t slot);
   void DropPairsOf(ColliderState* s);
@@ -63,6 +86,12 @@ class FieldPairs {
   std::vector<Pair> _pairs;
   std::unordered_map<std::uint64_t, std::size_t> _index;
   std::vector<std::unique_ptr<btCollisionObject>> _spare;
+  std::vector<FirstTest> _waiting;
+  // The breaking threshold of the last two shapes met, whichever way round: the shape cache's
+  // shapes never change, and a sensor meets block after block of one size.
+  const btCollisionShape* _thresholdOf[2] = {nullptr, nullptr};
+  btScalar _threshold = 0;
+  bool _record;
 };
 
 inline void FieldPairs::Drop(ColliderState* s) {

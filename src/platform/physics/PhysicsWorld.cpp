@@ -1146,12 +1146,8 @@ struct PhysicsWorld::Impl {
         touched1 = pt.m_index1;
       }
     }
-    FieldContacts->ForEachTouching([this](ColliderState* t, ColliderState* b, const btPersistentManifold& m) {
-      for (int j = 0; j < m.getNumContacts(); ++j) {
-        if (m.getContactPoint(j).getDistance() >= 0.0f || !PhysicsLayers::Collide(t->Layer, b->Layer)) continue;
-        Contacts.Touch(t, b, true);
-        break;
-      }
+    FieldContacts->ForEachTouching([this](ColliderState* t, ColliderState* b) {
+      if (PhysicsLayers::Collide(t->Layer, b->Layer)) Contacts.Touch(t, b, true);
     });
   }
 

@@ -51,6 +51,32 @@ TEST_F(ComponentLookups, FindTheSameComponentsAsADynamicCast) {
   }
 }
 
+// The object's list of its first components' classes answers yes as well as no: a removed
+// component the list still names is passed over until the list is compacted, and components
+// past the listed ones are still found.
+TEST_F(ComponentLookups, SkipRemovedComponentsAndFindThosePastTheListed) {
+  SceneObject* o = Scene::CreateObject("o");
+  Ball* ball = o->AddComponent<Ball>();
+  Rubber* rubber = o->AddComponent<Rubber>();
+  for (int i = 0; i < 3; ++i) o->AddComponent<Idle>();
+  Shape* fifth = o->AddComponent<Shape>();
+  EXPECT_EQ(o->GetComponent<Round>(), ball);
+  o->RemoveComponent(ball);
+  // Twice: before and after the frame's flush compacts the list.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(o->GetComponent<Ball>(), nullptr);
+    EXPECT_EQ(o->GetComponent<Round>(), rubber);
+    EXPECT_EQ(o->GetComponent<Shape>(), rubber);
+    Scene::FlushDestroyed();
+  }
+  o->RemoveComponent(rubber);
+  EXPECT_EQ(o->GetComponent<Shape>(), fifth);
+  Scene::FlushDestroyed();
+  EXPECT_EQ(o->GetComponent<Shape>(), fifth);
+  EXPECT_EQ(o->GetComponent<Round>(), nullptr);
+}
+
 // Tags compare as their names, whichever way they were set or copied: tags that share a start,
 // differ only past their seventh byte, only in length or in an inner NUL tell apart.
 TEST_F(ComponentLookups, CompareTagsAsTheirNames) {

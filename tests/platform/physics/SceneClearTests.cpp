@@ -70,6 +70,50 @@ TEST_F(SceneClear, WorldIsEmptyAsSoonAsEverythingWent) {
   }
 }
 
+// Switches a collider off when it is destroyed.
+class SwitchOff : public Component {
+  QR_COMPONENT(SwitchOff)
+ public:
+  Collider* Target = nullptr;
+  void OnDestroy() override {
+    if (Target) Target->SetEnabled(false);
+  }
+};
+
+// Colliders going with their objects in a clear leave the world by being forgotten; one that a
+// destruction hook switches off on a kept object leaves as a switched-off one does, and so does
+// one removed alone in play. A body's child collider goes with the body.
+TEST_F(SceneClear, CollidersSwitchedOffDuringAClearStillLeave) {
+  SceneObject* kept = Box("kept", glm::vec3(-3, 0, 0), glm::vec3(1));
+  Scene::MarkPersistent(kept);
+  SceneObject* alone = Box("alone", glm::vec3(3, 0, 0), glm::vec3(1));
+  Scene::MarkPersistent(alone);
+  Box("old", glm::vec3(0, 0, 3), glm::vec3(1))->AddComponent<SwitchOff>()->Target = kept->GetComponent<Collider>();
+  SceneObject* body = Ball("body", glm::vec3(0, 0, -3));
+  body->GetComponent<RigidBody>()->SetUseGravity(false);
+  Box("part", glm::vec3(0, 0, -1), glm::vec3(0.5f), false, &body->GetNode());
+  Frames(2);
+  ASSERT_EQ(Hit(glm::vec3(-3, 5, 0)), "kept");
+  ASSERT_EQ(Hit(glm::vec3(0, 5, -4)), "part");
+
+  Scene::Clear(true);
+  Frame();
+  PhysicsWorld& world = PhysicsWorld::Instance();
+  EXPECT_EQ(Hit(glm::vec3(-3, 5, 0)), "-") << "switched off by a hook of the clear";
+  EXPECT_EQ(Hit(glm::vec3(0, 5, 3)), "-");
+  EXPECT_EQ(Hit(glm::vec3(0, 5, -4)), "-");
+  EXPECT_EQ(Hit(glm::vec3(3, 5, 0)), "alone");
+  // The switched-off one is parked where it stood, as one switched off in play would be.
+  EXPECT_EQ(world.CollisionObjectCount(), 2u);
+  alone->RemoveComponent(alone->GetComponent<Collider>());
+  Frame();
+  EXPECT_EQ(Hit(glm::vec3(3, 5, 0)), "-");
+  EXPECT_EQ(world.CollisionObjectCount(), 1u);
+  kept->GetComponent<Collider>()->SetEnabled(true);
+  Frame();
+  EXPECT_EQ(Hit(glm::vec3(-3, 5, 0)), "kept");
+}
+
 // A callback of a step may take the whole scene down; the step still ends cleanly and the next
 // scene's colliders meet as usual.
 TEST_F(SceneClear, ClearFromInsideACallback) {

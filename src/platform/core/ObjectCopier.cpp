@@ -147,16 +147,7 @@ class TapeReader final : public FieldVisitor {
   }
   void ComponentRef(const char*, Component*, void* field, ComponentRefSetter set) override {
     RefField r = Decode(RefField::Of::Component);
-    unsigned char kind;
-    Get(kind);
-    Component* c = nullptr;
-    if (kind == RefOutside) {
-      Get(c);
-      r.Outside = c;
-    } else if (kind == RefInside) {
-      Get(r.Inside);
-      c = _components[static_cast<std::size_t>(r.Inside)];
-    }
+    Component* c = GetRef(r, _components);
     r.Set = set;
     set(field, c);
     Report(r, field);
@@ -190,18 +181,20 @@ class TapeReader final : public FieldVisitor {
     if (r.Pending != UINT32_MAX && _pending) _pending->Met(r.Pending, field);
     if (_seen) _seen->emplace_back(field, r);
   }
-  SceneObject* GetObject(RefField& r) {
+  SceneObject* GetObject(RefField& r) { return GetRef(r, _objects); }
+  // A reference on the tape: none, one outside the copy, or one into the copy's own table.
+  template <class T> T* GetRef(RefField& r, const std::vector<T*>& inside) {
     unsigned char kind;
     Get(kind);
-    SceneObject* o = nullptr;
+    T* p = nullptr;
     if (kind == RefOutside) {
-      Get(o);
-      r.Outside = o;
+      Get(p);
+      r.Outside = p;
     } else if (kind == RefInside) {
       Get(r.Inside);
-      o = _objects[static_cast<std::size_t>(r.Inside)];
+      p = inside[static_cast<std::size_t>(r.Inside)];
     }
-    return o;
+    return p;
   }
   const CopyPlan& _plan;
   std::size_t _at;
